@@ -1,4 +1,4 @@
-// Screen captures through xwd, for the tests that look at what the tool painted.
+// Screen captures through ImageMagick's import, for the tests that look at what the tool painted.
 #include "tests/support/screen.h"
 
 #include <cstdio>
@@ -11,11 +11,10 @@ bool CaptureScreen(const RECT& area, Capture* capture) {
   char name[96];
   std::snprintf(name, sizeof name, "/tmp/kestrov-capture-%lu-%d.rgb", GetCurrentProcessId(), ++serial);
   char command[512];
-  std::snprintf(
-      command, sizeof command,
-      "/bin/sh -c \"xwd -root -silent | /usr/bin/convert xwd:- -crop %ldx%ld+%ld+%ld +repage -depth 8 rgb:%s.part "
-      "&& mv %s.part %s\"",
-      area.right - area.left, area.bottom - area.top, area.left, area.top, name, name, name);
+  std::snprintf(command, sizeof command,
+                "/bin/sh -c \"/usr/bin/import -silent -window root -crop %ldx%ld+%ld+%ld +repage -depth 8 rgb:%s.part "
+                "&& mv %s.part %s\"",
+                area.right - area.left, area.bottom - area.top, area.left, area.top, name, name, name);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started;

@@ -1,4 +1,4 @@
-// Pixels of Wine's virtual desktop as the X server shows them, read with xwd from outside Wine.
+// Pixels of Wine's virtual desktop as the X server shows them, read with ImageMagick's import from outside Wine.
 #pragma once
 
 #include <vector>
@@ -18,7 +18,11 @@ struct Capture {
 
 // Captures `area`, in Win32 screen coordinates (the X root's in desktop mode).
 // A BitBlt from the screen inside Wine comes out blank for another process's
-// window, so this runs xwd and ImageMagick as Unix programs: Wine starts a
+// window, so this runs ImageMagick's import as a Unix program. Not xwd: Wine
+// gives each process's X windows a colormap of their own, which sends xwd down
+// its multi-visual path, and there a top-level window that lies wholly inside
+// another of the same process (a message box over the main window) is read
+// from the lower window and comes out black. Wine starts a
 // Unix executable from CreateProcess, though it cannot wait for it, so the
 // result is written under a temporary name and renamed when complete.
 bool CaptureScreen(const RECT& area, Capture* capture);
