@@ -139,6 +139,45 @@ TEST(RunDirectory, DriveRootIgnoresTheDrivesRememberedFolder) {
   RemoveDirectoryA("K:\\elsewhere");
 }
 
+// Wine starts no program from a path longer than MAX_PATH, so the test process
+// reports such a path for itself, as Windows does: a buffer that is too small
+// gets the path cut short, and the whole size back.
+const std::string* g_ownPath;
+DWORD WINAPI ReportOwnPath(HMODULE, LPSTR buffer, DWORD size) {
+  const DWORD length = static_cast<DWORD>(g_ownPath->size());
+  const DWORD copied = length < size ? length : size - 1;
+  std::memcpy(buffer, g_ownPath->data(), copied);
+  buffer[copied] = '\0';
+  if (length < size) return length;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+TEST(RunDirectory, ExecutablePathOfAnyLengthIsReadWhole) {
+  const struct {
+    const char* name;
+    size_t length;  // of the executable's path
+  } cases[] = {
+      {"fits MAX_PATH with its terminator", MAX_PATH - 1},
+      {"one byte too long", MAX_PATH},
+      {"far longer", 3 * MAX_PATH},
+  };
+  void* real = HookImport("kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ReportOwnPath));
+  ASSERT_NE(nullptr, real);
+  for (const auto& c : cases) {
+    const std::string folder = "C:\\tools\\" + std::string(c.length - std::strlen("C:\\tools\\\\k.exe"), 'k');
+    const std::string path = folder + "\\k.exe";
+    ASSERT_EQ(c.length, path.size()) << c.name;
+    g_ownPath = &path;
+    StartPlatform();
+    EXPECT_EQ(folder, Owned(GetRunDirectory())) << c.name;
+    EndPlatform();
+  }
+  HookImport("kernel32.dll", "GetModuleFileNameA", real);
+  StartPlatform();  // the real run directory again, for the tests after this one
+  EndPlatform();
+}
+
 // ---- Texts ------------------------------------------------------------------
 
 TEST(JoinText, ConcatenatesBytesAndNeverGivesNoText) {
