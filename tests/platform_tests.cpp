@@ -167,7 +167,7 @@ TEST(RunDirectory, ExecutablePathOfAnyLengthIsReadWhole) {
   for (const auto& c : cases) {
     const std::string folder = "C:\\tools\\" + std::string(c.length - std::strlen("C:\\tools\\\\k.exe"), 'k');
     const std::string path = folder + "\\k.exe";
-    ASSERT_EQ(c.length, path.size()) << c.name;
+    EXPECT_EQ(c.length, path.size()) << c.name;  // not ASSERT: a return here would leave the hook in place
     g_ownPath = &path;
     StartPlatform();
     EXPECT_EQ(folder, Owned(GetRunDirectory())) << c.name;
