@@ -98,6 +98,9 @@ void ToolRun::bringToFront() const {
   SetForegroundWindow(window_);
   const DWORD start = GetTickCount();
   while (GetForegroundWindow() != window_ && GetTickCount() - start < 3000) Sleep(20);
+  // The foreground changes in the server at once, but the tool's thread activates its window (and restores its
+  // focus) only when it takes the activation message queued to it; a message sent after it returns behind it.
+  SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 3000, nullptr);
 }
 
 void PressKey(WORD key, bool shift, bool ctrl, bool alt) {
