@@ -146,7 +146,8 @@ TEST_F(ToolTest, TabAndShiftTabCycleTheFocusOverTheButtons) {
   };
   for (const auto& step : steps) {
     PressKey(VK_TAB, step.shift);
-    EXPECT_EQ(tool.control(step.focus), tool.focus()) << step.keys << " should reach " << step.focus;
+    EXPECT_EQ(tool.control(step.focus), tool.waitFocus(tool.control(step.focus)))
+        << step.keys << " should reach " << step.focus;
   }
   // Enter and the arrows leave the focus where it is, and nothing is clicked.
   PressKey(VK_RETURN);
@@ -161,7 +162,7 @@ TEST_F(ToolTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActive) {
   ASSERT_NE(nullptr, tool.window());
   tool.bringToFront();
   PressKey(VK_TAB);
-  ASSERT_EQ(tool.control(kHelpButton), tool.focus());
+  ASSERT_EQ(tool.control(kHelpButton), tool.waitFocus(tool.control(kHelpButton)));
   HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                                nullptr, nullptr, nullptr, nullptr);
   SetForegroundWindow(other);

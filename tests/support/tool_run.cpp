@@ -94,6 +94,16 @@ HWND ToolRun::focus() const {
   return info.hwndFocus;
 }
 
+HWND ToolRun::waitFocus(HWND expected, int timeoutMs) const {
+  const DWORD start = GetTickCount();
+  HWND now = focus();
+  while (now != expected && GetTickCount() - start < static_cast<DWORD>(timeoutMs)) {
+    Sleep(20);
+    now = focus();
+  }
+  return now;
+}
+
 void ToolRun::bringToFront() const {
   SetForegroundWindow(window_);
   const DWORD start = GetTickCount();
