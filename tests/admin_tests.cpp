@@ -62,21 +62,16 @@ class AdminTest : public ::testing::Test {
   // Waits for `window` of `tool` to be shown, checks it comes up as without a warning (centred, the focus on the
   // repair button), then clicks each of the three buttons and checks what it does.
   void ExpectWindowShownAndButtonsWork(ToolRun& tool, HWND window) {
-    const DWORD start = GetTickCount();
-    while (!IsWindowVisible(window) && GetTickCount() - start < 10000) Sleep(20);
-    ASSERT_TRUE(IsWindowVisible(window));
+    ASSERT_TRUE(WaitVisible(window));
     EXPECT_TRUE(IsWindowEnabled(window));
     RECT outer;
     GetWindowRect(window, &outer);
     EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2, outer.left);
     EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2, outer.top);
-    GUITHREADINFO thread = {};
-    thread.cbSize = sizeof thread;
-    for (int i = 0; i < 50 && thread.hwndFocus != GetDlgItem(window, kRepairButton); ++i, Sleep(20))
-      GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread);
-    EXPECT_EQ(GetDlgItem(window, kRepairButton), thread.hwndFocus) << "focus once the window is shown";
+    HWND repair = GetDlgItem(window, kRepairButton);
+    EXPECT_EQ(repair, WaitForFocus(window, repair, 1000)) << "focus once the window is shown";
 
-    PostMessageA(GetDlgItem(window, kRepairButton), BM_CLICK, 0, 0);
+    PostMessageA(repair, BM_CLICK, 0, 0);
     HWND notice = WaitForBox(tool.processId(), "信息：");
     ASSERT_NE(nullptr, notice) << "repair";
     EXPECT_EQ("将尝试打开模拟器，", ReadBox(notice).text);
@@ -92,10 +87,12 @@ class AdminTest : public ::testing::Test {
 
     PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
     std::vector<std::string> lines;
-    for (int i = 0; i < 100; ++i, Sleep(50)) {
-      lines = LogLines(shellLog);
-      if (!lines.empty() && lines.back().compare(0, 13, "ShellExecuteA") == 0) break;
-    }
+    WaitUntil(
+        [&] {
+          lines = LogLines(shellLog);
+          return !lines.empty() && lines.back().compare(0, 13, "ShellExecuteA") == 0;
+        },
+        5000);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(kSupportCall, lines.back()) << "support";
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));

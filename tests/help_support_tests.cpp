@@ -72,12 +72,13 @@ TEST_F(HelpSupportTest, SupportHandsTheAddressToTheBrowserWithoutWaiting) {
     // The stand-in browser takes two seconds; the tool answers meanwhile.
     EXPECT_TRUE(Responsive(tool)) << "click " << click;
     ASSERT_TRUE(WaitForFile(BrowserLog(), 15000)) << "click " << click;
-    for (int i = 0; i < 50; ++i) {
-      std::string log;
-      ReadFileBytes(BrowserLog(), &log);
-      if (log.size() >= (sizeof kSupportAddress) * click) break;
-      Sleep(100);
-    }
+    WaitUntil(
+        [&] {
+          std::string log;
+          ReadFileBytes(BrowserLog(), &log);
+          return log.size() >= (sizeof kSupportAddress) * click;
+        },
+        5000);
     std::string log;
     ASSERT_TRUE(ReadFileBytes(BrowserLog(), &log));
     std::string expected;

@@ -41,11 +41,11 @@ class ToolTest : public ::testing::Test {
   }
 
   void WaitForRegistrations(size_t count) {
-    for (int i = 0; i < 200 && Registrations(registrationLog).size() < count; ++i) Sleep(50);
+    WaitUntil([&] { return Registrations(registrationLog).size() >= count; }, 10000);
   }
 
   std::vector<SimulatorStart> WaitForSimulator(size_t count) {
-    for (int i = 0; i < 200 && SimulatorStarts(simulatorLog).size() < count; ++i) Sleep(50);
+    WaitUntil([&] { return SimulatorStarts(simulatorLog).size() >= count; }, 10000);
     return SimulatorStarts(simulatorLog);
   }
 
@@ -166,7 +166,7 @@ TEST_F(ToolTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActive) {
   HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                                nullptr, nullptr, nullptr, nullptr);
   SetForegroundWindow(other);
-  for (int i = 0; i < 100 && GetForegroundWindow() != other; ++i) Sleep(20);
+  WaitUntil([&] { return GetForegroundWindow() == other; }, 2000);
   ASSERT_EQ(other, GetForegroundWindow());
   tool.bringToFront();
   EXPECT_EQ(tool.control(kHelpButton), tool.focus());

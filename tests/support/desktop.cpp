@@ -40,23 +40,20 @@ BOOL CALLBACK MatchTop(HWND window, LPARAM param) {
 }  // namespace
 
 HWND WaitForTopWindow(DWORD processId, const char* className, const char* caption, int timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    TopSearch search = {processId, className, caption, nullptr};
-    EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
-    if (static_cast<int>(GetTickCount() - start) > timeoutMs) return nullptr;
-    Sleep(20);
-  }
+  TopSearch search = {processId, className, caption, nullptr};
+  WaitUntil(
+      [&] {
+        EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+      },
+      timeoutMs);
+  return search.found;
 }
 
 HWND WaitForBox(DWORD processId, const char* caption, int timeoutMs) {
   HWND box = WaitForTopWindow(processId, "#32770", caption, timeoutMs);
   // A box is found as soon as it exists; let it finish building its controls.
-  if (box) {
-    const DWORD start = GetTickCount();
-    while (!IsWindowVisible(box) && GetTickCount() - start < 5000) Sleep(20);
-  }
+  if (box) WaitVisible(box, 5000);
   return box;
 }
 
@@ -94,12 +91,24 @@ void PressBoxButton(HWND box, int id) {
 }
 
 bool WaitWindowGone(HWND window, int timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (IsWindow(window)) {
-    if (static_cast<int>(GetTickCount() - start) > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
+  return WaitUntil([&] { return !IsWindow(window); }, timeoutMs);
+}
+
+bool WaitVisible(HWND window, int timeoutMs) {
+  return WaitUntil([&] { return IsWindowVisible(window) != FALSE; }, timeoutMs);
+}
+
+HWND FocusIn(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
+}
+
+HWND WaitForFocus(HWND window, HWND expected, int timeoutMs) {
+  HWND focus = nullptr;
+  WaitUntil([&] { return (focus = FocusIn(window)) == expected; }, timeoutMs);
+  return focus;
 }
 
 Child StartChild(const std::string& commandLine, const char* directory, const char* environment) {
@@ -232,10 +241,5 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool WaitForFile(const std::string& path, int timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!FileExists(path)) {
-    if (static_cast<int>(GetTickCount() - start) > timeoutMs) return false;
-    Sleep(20);
-  }
-  return true;
+  return WaitUntil([&] { return FileExists(path); }, timeoutMs);
 }

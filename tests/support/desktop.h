@@ -6,6 +6,18 @@
 
 #include "platform/win32.h"
 
+// Asks `done` until it answers true, every 20 ms for up to `timeoutMs`; its
+// last answer. Other programs change under the tests with nothing to wait on.
+template <typename Done>
+bool WaitUntil(Done done, int timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (static_cast<int>(GetTickCount() - start) > timeoutMs) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
 // ---- Windows and message boxes -------------------------------------------
 
 std::string WindowText(HWND window);
@@ -31,6 +43,14 @@ void PressBoxButton(HWND box, int id);
 
 // True while `window` exists; waits up to `timeoutMs` for it to go.
 bool WaitWindowGone(HWND window, int timeoutMs = 10000);
+// Waits up to `timeoutMs` for `window` to be shown; whether it is.
+bool WaitVisible(HWND window, int timeoutMs = 10000);
+
+// The window with the keyboard focus in the thread of `window`.
+HWND FocusIn(HWND window);
+// That focus once it is `expected`, or as it is when the time is up: keys reach
+// a thread through its input queue, and nothing marks the moment it took them.
+HWND WaitForFocus(HWND window, HWND expected, int timeoutMs = 2000);
 
 // ---- Processes -------------------------------------------------------------
 

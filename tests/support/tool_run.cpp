@@ -77,8 +77,7 @@ ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWi
   if (!waitForWindow || !child_.process) return;
   window_ = WaitForTopWindow(child_.id, nullptr, kCaption);
   // Found as soon as it exists; the tool shows it once it is built.
-  const DWORD start = GetTickCount();
-  while (window_ && !IsWindowVisible(window_) && GetTickCount() - start < 10000) Sleep(20);
+  if (window_) WaitVisible(window_);
   WaitForInputIdle(child_.process, 5000);
 }
 
@@ -87,27 +86,9 @@ ToolRun::~ToolRun() {
   if (child_.process && WaitChild(child_, 0) == STILL_ACTIVE) KillChild(child_);
 }
 
-HWND ToolRun::focus() const {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
-  return info.hwndFocus;
-}
-
-HWND ToolRun::waitFocus(HWND expected, int timeoutMs) const {
-  const DWORD start = GetTickCount();
-  HWND now = focus();
-  while (now != expected && GetTickCount() - start < static_cast<DWORD>(timeoutMs)) {
-    Sleep(20);
-    now = focus();
-  }
-  return now;
-}
-
 void ToolRun::bringToFront() const {
   SetForegroundWindow(window_);
-  const DWORD start = GetTickCount();
-  while (GetForegroundWindow() != window_ && GetTickCount() - start < 3000) Sleep(20);
+  WaitUntil([&] { return GetForegroundWindow() == window_; }, 3000);
   // The foreground changes in the server at once, but the tool's thread activates its window (and restores its
   // focus) only when it takes the activation message queued to it; a message sent after it returns behind it.
   SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 3000, nullptr);

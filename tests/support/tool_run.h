@@ -61,10 +61,8 @@ class ToolRun {
   HWND window() const { return window_; }
   HWND control(int id) const { return GetDlgItem(window_, id); }
   DWORD processId() const { return child_.id; }
-  HWND focus() const;  // the control with the keyboard focus in the tool
-  // The focus once it is `expected`, or as it is when the time is up: keys reach the tool's thread through its
-  // input queue, and nothing marks the moment it has taken them.
-  HWND waitFocus(HWND expected, int timeoutMs = 2000) const;
+  HWND focus() const { return FocusIn(window_); }  // the control with the keyboard focus in the tool
+  HWND waitFocus(HWND expected) const { return WaitForFocus(window_, expected); }
   void bringToFront() const;
   // Waits for the tool to end; its exit code, or STILL_ACTIVE.
   DWORD waitExit(int timeoutMs = 10000) { return WaitChild(child_, timeoutMs); }
