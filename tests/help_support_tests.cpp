@@ -59,7 +59,8 @@ TEST_F(HelpSupportTest, HelpShowsTheSameTextOnEveryClick) {
     EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the help box is task-modal";
     PressBoxButton(box, IDOK);
     ASSERT_TRUE(WaitWindowGone(box));
-    EXPECT_TRUE(IsWindowEnabled(tool.window()));
+    // The box's window goes before the tool's thread, leaving the box, enables the window again.
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(tool.window()) != FALSE; }, 2000));
   }
 }
 
