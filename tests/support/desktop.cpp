@@ -178,7 +178,11 @@ std::string HelperPath(const char* name) { return OwnFolder() + "\\" + name; }
 ScratchFolder::ScratchFolder(const std::string& name) {
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
-  path_ = std::string(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId());
+  // Numbered within the process: a program that an earlier test started may still write into that test's folder
+  // (the simulator the tool starts as the test ends), and must not find it again under the next test.
+  static int serial = 0;
+  path_ = std::string(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++serial);
   RemoveTree(path_);
   MakeFolders(path_);
 }

@@ -75,7 +75,7 @@ std::string HelperPath(const char* name);  // a helper built beside the test pro
 
 // ---- Files -----------------------------------------------------------------
 
-// A fresh, empty folder for one test, removed with everything in it at the end.
+// A fresh, empty folder for one test, removed with everything in it at the end; no two in a process share a path.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& name);
