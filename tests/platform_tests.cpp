@@ -301,6 +301,17 @@ TEST(RunProgram, WaitsForInputIdleAtMostOneSecond) {
   }
 }
 
+// Told by order, not by the clock: the program is busy for three seconds before it becomes ready and marks that
+// moment, so a wait of at most one second is over before the mark, and a longer wait for the program to be ready
+// (or to end) ends after it.
+TEST(RunProgram, ReturnsBeforeAProgramBusyForSecondsIsReady) {
+  ScratchFolder scratch("run-ready");
+  const std::string ready = scratch / "ready";
+  EXPECT_TRUE(RunProgram((Quoted(HelperPath("gui_child.exe")) + " ready 3000 " + Quoted(ready)).c_str()));
+  EXPECT_FALSE(FileExists(ready)) << "returned only once the program was ready";
+  EXPECT_TRUE(WaitForFile(ready, 15000)) << "the program was started and runs on";
+}
+
 TEST(RunProgram, WithWaitReturnsAfterTheProgramEnded) {
   ScratchFolder scratch("run-wait");
   const std::string marker = scratch / "ended";
