@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -244,6 +245,45 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   twice.insert(twice.end(), kRegistrationOrder.begin(), kRegistrationOrder.end());
   EXPECT_EQ(twice, Registrations(registrationLog));
   EXPECT_EQ(2u, WaitForSimulator(2).size());
+}
+
+// Here each registration takes four seconds between its "start" and its "end". The repair waits at most a second
+// for each regsvr32 to be ready for input and never for one to end, so the three run side by side and the notice
+// comes up while they all still run. The driver writes "notice" into the same log when it sees the notice, so the
+// log's order is the order of the events; nothing is timed.
+TEST_F(ToolTest, RegistrationsOverlapAndTheNoticeComesBeforeTheFirstHasEnded) {
+  LayOutSimulatorFolder(folder);
+  SetEnvironmentVariableA("KESTROV_REGISTRATION_DELAY_MS", "4000");
+  ToolRun tool(exe);
+  SetEnvironmentVariableA("KESTROV_REGISTRATION_DELAY_MS", nullptr);  // the tool has it; the tests after this do not
+  ASSERT_NE(nullptr, tool.window());
+  Click(tool.control(kRepairButton));
+  // Waited for long enough to see a tool that waits for each registration to end, so that the order below tells.
+  ASSERT_NE(nullptr, WaitForBox(tool.processId(), "信息：", 30000));
+  ASSERT_TRUE(AppendDriverEvent(registrationLog, "notice"));
+
+  // "start msstdfmt", "notice", "end msstdfmt", ... in the order they happened.
+  std::vector<std::string> order;
+  auto readOrder = [&] {
+    order.clear();
+    for (const RegistrationEvent& event : RegistrationEvents(registrationLog))
+      order.push_back(event.event == "notice" ? event.event : event.event + " " + event.baseName());
+    return std::count_if(order.begin(), order.end(), [](const std::string& e) { return e.rfind("end ", 0) == 0; });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return readOrder() == 3; }, 30000)) << "three registrations ended";
+  ConfirmNotice(tool);
+  std::string seen;
+  for (const std::string& event : order) seen += event + "; ";
+  auto at = [&](const std::string& event) {
+    const auto found = std::find(order.begin(), order.end(), event);
+    EXPECT_NE(order.end(), found) << event << " missing from " << seen;
+    return found - order.begin();
+  };
+  for (size_t i = 1; i < kRegistrationOrder.size(); ++i)
+    EXPECT_LT(at("start " + kRegistrationOrder[i]), at("end " + kRegistrationOrder[i - 1]))
+        << kRegistrationOrder[i] << " started only after " << kRegistrationOrder[i - 1] << " had ended: " << seen;
+  for (const std::string& name : kRegistrationOrder)
+    EXPECT_LT(at("notice"), at("end " + name)) << "the notice came only after " << name << " had ended: " << seen;
 }
 
 // The tool has the system's regsvr32 of its own bitness register the copies. For the shipped 32-bit tool on 64-bit
