@@ -340,8 +340,12 @@ TEST_F(ToolTest, SpaceBarOnTheFocusedButtonClicksIt) {
   ToolRun tool(exe);
   ASSERT_NE(nullptr, tool.window());
   tool.bringToFront();
+  ASSERT_EQ(tool.control(kRepairButton), tool.waitFocus(tool.control(kRepairButton)));
   PressKey(VK_SPACE);
   ConfirmNotice(tool);
+  // The whole repair ran, not only its notice.
+  ExpectSystemCopiesEqual(folder);
+  EXPECT_EQ(kRegistrationOrder, Registrations(registrationLog));
   EXPECT_EQ(1u, WaitForSimulator(1).size());
 }
 
