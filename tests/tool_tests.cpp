@@ -175,6 +175,53 @@ TEST_F(ToolTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActive) {
   DestroyWindow(other);
 }
 
+// Keys that mean nothing in this window, each pressed on the focused repair button. Keys are taken in the order
+// they are pressed: once the Tab after a key has moved the focus, the key has been handled, and a click it made
+// would have run its copies and be waiting in its notice. A repair shows itself within seconds (copies, three
+// registrations, the notice, a start), so the watch for one lasts that long; the space bar at the end shows that
+// the same watch does see a repair.
+TEST_F(ToolTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
+  LayOutSimulatorFolder(folder);
+  ToolRun tool(exe);
+  ASSERT_NE(nullptr, tool.window());
+  tool.bringToFront();
+  HWND repair = tool.control(kRepairButton), help = tool.control(kHelpButton);
+  ASSERT_EQ(repair, tool.waitFocus(repair));
+  const struct {
+    const char* keys;
+    WORD key;
+    bool alt;
+  } keys[] = {{"Enter", VK_RETURN, false}, {"F1", VK_F1, false}, {"Alt+K", 'K', true}, {"Alt+1", '1', true}};
+  for (const auto& k : keys) {
+    PressKey(k.key, false, false, k.alt);
+    PressKey(VK_TAB);
+    EXPECT_EQ(help, tool.waitFocus(help)) << "the Tab after " << k.keys << " did not move the focus";
+    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << k.keys << " brought up a box";
+    PressKey(VK_TAB, true);
+    ASSERT_EQ(repair, tool.waitFocus(repair)) << "after " << k.keys;
+  }
+  auto copies = [&] {
+    int count = 0;
+    for (const Component& component : kComponents) count += FileExists(SystemCopyOf(component));
+    return count;
+  };
+  auto anySign = [&] {
+    return copies() || !RegistrationEvents(registrationLog).empty() || !SimulatorStarts(simulatorLog).empty() ||
+           WaitForBox(tool.processId(), nullptr, 0);
+  };
+  EXPECT_FALSE(WaitUntil(anySign, 4000)) << "something happened";
+  EXPECT_EQ(0, copies());
+  EXPECT_TRUE(RegistrationEvents(registrationLog).empty()) << "registered";
+  EXPECT_TRUE(SimulatorStarts(simulatorLog).empty()) << "started the simulator";
+  EXPECT_TRUE(IsWindowEnabled(tool.window()));
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
+
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(WaitUntil(anySign, 10000)) << "the watch did not see the space bar's repair either";
+  ConfirmNotice(tool);
+  ExpectSystemCopiesEqual(folder);
+}
+
 TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
   LayOutSimulatorFolder(folder);
   const struct {
