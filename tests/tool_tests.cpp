@@ -226,7 +226,7 @@ TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
   LayOutSimulatorFolder(folder);
   const struct {
     const char* how;
-    bool withSpareKeys;  // Esc with Shift or Ctrl first, which must not close
+    bool withSpareKeys;  // Esc with Shift, Ctrl or Alt first, which must not close
     void (*close)(const ToolRun&);
   } cases[] = {
       {"Esc", true, [](const ToolRun&) { PressKey(VK_ESCAPE); }},
@@ -236,6 +236,7 @@ TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
          PressKey(VK_ESCAPE);
        }},
       {"close box", false, [](const ToolRun& tool) { PostMessageA(tool.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Alt+F4", false, [](const ToolRun&) { PressKey(VK_F4, false, false, true); }},
   };
   for (const auto& c : cases) {
     ToolRun tool(exe);
@@ -244,6 +245,7 @@ TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
     if (c.withSpareKeys) {
       PressKey(VK_ESCAPE, true);
       PressKey(VK_ESCAPE, false, true);
+      PressKey(VK_ESCAPE, false, false, true);
       EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "Esc with a modifier closed the tool";
       tool.bringToFront();
     }
