@@ -269,6 +269,29 @@ TEST_F(ToolTest, FeedbackMessageToThePromptLabelReturnsZero) {
   EXPECT_EQ("你确定引爆GTX690么？", WindowText(tool.control(kPromptLabel)));
 }
 
+// Asked at log-off whether it may end, the tool says yes and goes on as it was. A click posted after the question
+// still brings up its box, so a close that the question had queued would have been handled first.
+TEST_F(ToolTest, AgreesToEndTheSessionAndStaysAsItWas) {
+  LayOutSimulatorFolder(folder);
+  ToolRun tool(exe);
+  ASSERT_NE(nullptr, tool.window());
+  RECT before, after;
+  GetWindowRect(tool.window(), &before);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(
+      SendMessageTimeoutA(tool.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), answer);
+  Click(tool.control(kHelpButton));
+  HWND help = WaitForBox(tool.processId(), "信息：");
+  ASSERT_NE(nullptr, help) << "the window no longer answers a click";
+  EXPECT_TRUE(IsWindowVisible(tool.window()));
+  GetWindowRect(tool.window(), &after);
+  EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
+  PressBoxButton(help, IDOK);
+  EXPECT_TRUE(WaitWindowGone(help));
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
+}
+
 TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   LayOutSimulatorFolder(folder);
   ToolRun tool(exe);
