@@ -111,9 +111,10 @@ HWND WaitForFocus(HWND window, HWND expected, int timeoutMs) {
   return focus;
 }
 
-Child StartChild(const std::string& commandLine, const char* directory, const char* environment) {
+Child StartChild(const std::string& commandLine, const char* directory, const char* environment, const char* desktop) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  startup.lpDesktop = const_cast<char*>(desktop);
   PROCESS_INFORMATION info = {};
   std::string writable = commandLine;
   Child child;
