@@ -8,11 +8,14 @@
 // the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it for a Wine that
 // reads it from there. With the override, a process takes shell32.dll from its own folder first; only the tool's
 // folder holds one, so nothing else gets the stand-in.
+#include "tests/support/screen.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -147,6 +150,71 @@ TEST_F(AdminTest, AnyAnswerButOneWarnsOnceBeforeTheWindowIsShown) {
     EXPECT_EQ(1u, AdminQueries().size());
     ExpectWindowShownAndButtonsWork(tool, window);
   }
+}
+
+// The pixels of a box's icon as the screen shows them, once two captures in a row agree.
+Capture IconPixels(HWND icon) {
+  RECT area;
+  GetWindowRect(icon, &area);
+  Capture last, now;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Sleep(100);
+    if (CaptureScreen(area, &now) && now.width == last.width && now.rgb == last.rgb) break;
+    last = now;
+  }
+  return now;
+}
+
+// The icon the system draws in a box of `style`, in a box this driver shows itself.
+Capture SystemBoxIcon(unsigned style) {
+  std::thread shower([style] { MessageBoxA(nullptr, kWarningText, "system icon", style); });
+  Capture icon;
+  if (HWND box = WaitForBox(GetCurrentProcessId(), "system icon")) {
+    if (HWND shown = ReadBox(box).icon) icon = IconPixels(shown);
+    PressBoxButton(box, IDOK);
+  }
+  shower.join();
+  return icon;
+}
+
+// Not merely some icon: the warning's icon is, pixel for pixel, the one the system draws for MB_ICONEXCLAMATION, and
+// that one differs from the other three, so the comparison tells them apart.
+TEST_F(AdminTest, TheWarningShowsTheExclamationMarkIcon) {
+  const struct {
+    const char* name;
+    unsigned style;
+  } icons[] = {{"exclamation mark", MB_ICONEXCLAMATION},
+               {"hand", MB_ICONHAND},
+               {"question mark", MB_ICONQUESTION},
+               {"asterisk", MB_ICONASTERISK}};
+  std::vector<Capture> drawn;
+  for (const auto& icon : icons) {
+    drawn.push_back(SystemBoxIcon(icon.style));
+    ASSERT_GT(drawn.back().width, 0) << icon.name;
+  }
+  for (size_t i = 1; i < drawn.size(); ++i) ASSERT_NE(drawn[0].rgb, drawn[i].rgb) << icons[i].name;
+
+  LayOutSimulatorFolder(folder);
+  PlaceStandInShell(folder);
+  const std::string environment = Environment("0");
+  ToolRun tool(exe, environment.c_str(), false);
+  HWND warning = WaitForBox(tool.processId(), kWarningCaption);
+  ASSERT_NE(nullptr, warning);
+  HWND icon = ReadBox(warning).icon;
+  ASSERT_NE(nullptr, icon);
+  size_t match = drawn.size();  // none of the four
+  WaitUntil(
+      [&] {
+        const Capture shown = IconPixels(icon);
+        match = std::find_if(drawn.begin(), drawn.end(),
+                             [&](const Capture& d) { return d.width == shown.width && d.rgb == shown.rgb; }) -
+                drawn.begin();
+        return match == 0;
+      },
+      5000);
+  EXPECT_STREQ(icons[0].name, match < drawn.size() ? icons[match].name : "none of the four");
+  PressBoxButton(warning, IDOK);
+  EXPECT_TRUE(WaitWindowGone(warning));
 }
 
 TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {

@@ -67,7 +67,7 @@ BOOL CALLBACK ReadBoxChild(HWND child, LPARAM param) {
   if (lstrcmpiA(cls.c_str(), "Static") == 0) {
     // The icon static has another id under Wine than under Windows; its style tells it.
     if ((style & SS_TYPEMASK) == SS_ICON) {
-      if (IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0)) view->hasIcon = true;
+      if (IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0)) view->hasIcon = true, view->icon = child;
     } else if (id == 0xFFFF) {
       view->text = WindowText(child);
     }

@@ -34,6 +34,7 @@ struct BoxView {
   std::string caption;
   std::string text;
   bool hasIcon = false;
+  HWND icon = nullptr;         // the static that shows it
   std::vector<int> buttonIds;  // visible push buttons, by control id
 };
 BoxView ReadBox(HWND box);
