@@ -1,5 +1,5 @@
 // The real KestrovRepair.exe under Wine with a stand-in shell32 beside it: the administrator warning before the
-// window, and the report when IsUserAnAdmin cannot be bound.
+// window, and the fatal reports when IsUserAnAdmin cannot be bound and when memory for a text runs out in a repair.
 //
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
 // IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,10 +50,13 @@ class AdminTest : public ::testing::Test {
   }
   void TearDown() override { RemoveSystemCopies(); }
 
-  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`.
-  std::string Environment(const char* answer) const {
-    return EnvironmentWith({"WINEDLLOVERRIDES=shell32=n,b", std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
-                            "KESTROV_SHELL_LOG=" + shellLog});
+  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
+  std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> settings = {"WINEDLLOVERRIDES=shell32=n,b",
+                                         std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
+                                         "KESTROV_SHELL_LOG=" + shellLog};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return EnvironmentWith(settings);
   }
 
   std::vector<std::string> AdminQueries() const {
@@ -232,6 +236,67 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   HWND window = WaitForTopWindow(tool.processId(), nullptr, kCaption, 2000);
   EXPECT_TRUE(window == nullptr || !IsWindowVisible(window)) << "the window was shown before the binding failed";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "ended before the report was closed";
+  PressBoxButton(report, IDOK);
+  EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
+}
+
+BOOL CALLBACK CountBox(HWND window, LPARAM param) {
+  auto* count = reinterpret_cast<std::pair<DWORD, int>*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == count->first && ClassName(window) == "#32770" && IsWindowVisible(window)) ++count->second;
+  return TRUE;
+}
+
+// The message boxes `processId` shows.
+int BoxesOf(DWORD processId) {
+  std::pair<DWORD, int> count = {processId, 0};
+  EnumWindows(CountBox, reinterpret_cast<LPARAM>(&count));
+  return count.second;
+}
+
+// The tool built with an allocator that refuses blocks of one size (KESTROV_FAIL_ALLOCATION_BYTES): here the size
+// of the first path a repair joins, the run directory and "\手动安装\COMDLG32\COMDLG32.OCX". The report comes up
+// over the main window, which stays on screen and enabled, the report not being task-modal, while its buttons do
+// nothing. Each click is sent, so it has been handled when SendMessageTimeoutA returns: a handler it reached would
+// have shown its box, made its copies or started its program by then.
+TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport) {
+  const std::string source = "\\手动安装\\COMDLG32\\COMDLG32.OCX";
+  std::string home = scratch / "模拟器";
+  // An odd size, which no structure of the tool or of libjpeg has: only the path is refused.
+  if ((home.size() + source.size() + 1) % 2 == 0) home += "1";
+  const size_t bytes = home.size() + source.size() + 1;
+  LayOutSimulatorFolder(home, true, HelperPath("KestrovRepairFailingAllocation.exe"));
+  PlaceStandInShell(home);
+  const std::string environment = Environment("1", {"KESTROV_FAIL_ALLOCATION_BYTES=" + std::to_string(bytes)});
+  ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());
+  HWND window = tool.window();
+  ASSERT_NE(nullptr, window) << "no main window: memory ran out before the repair";
+  ASSERT_EQ(std::vector<std::string>{"IsUserAnAdmin -> 1"}, AdminQueries()) << "the stand-in shell32 records here";
+
+  PostMessageA(GetDlgItem(window, kRepairButton), BM_CLICK, 0, 0);
+  HWND report = WaitForBox(tool.processId(), "错误");
+  ASSERT_NE(nullptr, report);
+  const BoxView view = ReadBox(report);
+  EXPECT_EQ("运行时出错!\r\n\r\n错误信息：分配 " + std::to_string(bytes) + " 字节内存失败!\r\n", view.text);
+  EXPECT_TRUE(view.hasIcon);
+  EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
+  EXPECT_TRUE(IsWindowVisible(window)) << "the main window is no longer on screen";
+  ASSERT_TRUE(IsWindowEnabled(window)) << "the report disabled the main window: a click could not tell";
+
+  for (int id : {kRepairButton, kHelpButton, kSupportButton}) {
+    DWORD_PTR ignored = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored))
+        << "button " << id << " is still busy with its click";
+  }
+  EXPECT_EQ(1, BoxesOf(tool.processId())) << "a box besides the report";
+  for (const Component& component : kComponents)
+    EXPECT_FALSE(FileExists(SystemCopyOf(component))) << component.fileName << " copied";
+  EXPECT_FALSE(FileExists(scratch / "registrations.log")) << "registered";
+  EXPECT_FALSE(FileExists(scratch / "simulator.log")) << "the simulator started";
+  EXPECT_EQ(1u, LogLines(shellLog).size()) << "the support page was opened";
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
+
   PressBoxButton(report, IDOK);
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
 }
