@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -123,38 +122,23 @@ HWND WaitForShownWindowOnDesktop(const char* name, DWORD processId) {
   return search.found;
 }
 
-// The outer size the system gives any overlapped window with the main window's frame that is made at `place` with
-// 293 x 237 and then sized to that again, as the tool does, on the desktop `name`.
-SIZE SystemOuterSizeOnDesktop(const char* name, POINT place) {
-  SIZE size = {};
-  // A thread of its own: only a thread without windows may move to another desktop.
-  std::thread([&] {
-    HDESK desktop = OpenDesktopA(name, 0, FALSE, GENERIC_ALL);
-    if (!desktop || !SetThreadDesktop(desktop)) return;
-    HWND window = CreateWindowExA(0, "STATIC", "frame", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, place.x, place.y,
-                                  293, 237, nullptr, nullptr, nullptr, nullptr);
-    MoveWindow(window, place.x, place.y, 293, 237, FALSE);
-    RECT outer = {};
-    GetWindowRect(window, &outer);
-    size = {outer.right - outer.left, outer.bottom - outer.top};
-    DestroyWindow(window);
-  }).join();
-  return size;
-}
-
 // Each screen size runs the tool on a Wine desktop of its own, which Wine sizes by the value of its name under
-// HKCU\Software\Wine\Explorer\Desktops: the 1024x768 desktop that the other tests share stays as it is. The
-// place is the tool's; on the screen smaller than the window the system also clamps the outer size to the screen
-// and the frame, as it does for every overlapped window, and the tool's own resize does not undo it.
+// HKCU\Software\Wine\Explorer\Desktops: the 1024x768 desktop that the other tests share stays as it is. The place
+// is the tool's. The outer size on the screen smaller than the window is the system's: it clamps every overlapped
+// window to its largest tracking size there (SM_CXMAXTRACK x SM_CYMAXTRACK: the screen, 4 pixels and two sizing
+// frames), and the tool's own resize to 293 x 237 cannot undo that. This driver makes no window of its own on those
+// desktops to compare with: under Wine 8 such a window made the driver's next window on its own desktop hang, a few
+// seconds later, once the other desktop had closed.
 TEST_F(ToolTest, MainWindowIsCentredOnScreensOfOtherSizes) {
   LayOutSimulatorFolder(folder);
   const struct {
     const char* desktop;
     const char* size;
     POINT place;
+    SIZE outer;
   } screens[] = {
-      {"KestrovScreen1920x1080", "1920x1080", {813, 421}},
-      {"KestrovScreen200x150", "200x150", {-46, -43}},
+      {"KestrovScreen1920x1080", "1920x1080", {813, 421}, {293, 237}},
+      {"KestrovScreen200x150", "200x150", {-46, -43}, {212, 162}},
   };
   HKEY desktops;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0,
@@ -170,11 +154,8 @@ TEST_F(ToolTest, MainWindowIsCentredOnScreensOfOtherSizes) {
       GetWindowRect(window, &outer);
       EXPECT_EQ(screen.place.x, outer.left) << screen.size;
       EXPECT_EQ(screen.place.y, outer.top) << screen.size;
-      const SIZE system = SystemOuterSizeOnDesktop(screen.desktop, screen.place);
-      EXPECT_EQ(system.cx, outer.right - outer.left) << screen.size;
-      EXPECT_EQ(system.cy, outer.bottom - outer.top) << screen.size;
-      std::printf("on a %s screen: at (%ld, %ld), %ld x %ld\n", screen.size, outer.left, outer.top,
-                  outer.right - outer.left, outer.bottom - outer.top);
+      EXPECT_EQ(screen.outer.cx, outer.right - outer.left) << screen.size;
+      EXPECT_EQ(screen.outer.cy, outer.bottom - outer.top) << screen.size;
       PostMessageA(window, WM_CLOSE, 0, 0);
     }
     EXPECT_EQ(0u, WaitChild(tool)) << screen.size;
