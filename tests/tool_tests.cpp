@@ -91,37 +91,6 @@ TEST_F(ToolTest, MainWindowIsAFixedDialogFrameCentredOnTheScreen) {
   EXPECT_EQ(768, GetSystemMetrics(SM_CYSCREEN));
 }
 
-struct DesktopSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK MatchShownToolWindow(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DesktopSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || WindowText(window) != kCaption || !(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE))
-    return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-// The main window of the tool `processId` on the desktop `name`, once it has been shown; null if none came. A
-// window on another desktop is never visible from this one, so its own style tells.
-HWND WaitForShownWindowOnDesktop(const char* name, DWORD processId) {
-  DesktopSearch search = {processId, nullptr};
-  WaitUntil(
-      [&] {
-        HDESK desktop = OpenDesktopA(name, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
-        if (!desktop) return false;
-        EnumDesktopWindows(desktop, MatchShownToolWindow, reinterpret_cast<LPARAM>(&search));
-        CloseDesktop(desktop);
-        return search.found != nullptr;
-      },
-      10000);
-  return search.found;
-}
-
 // Each screen size runs the tool on a Wine desktop of its own, which Wine sizes by the value of its name under
 // HKCU\Software\Wine\Explorer\Desktops: the 1024x768 desktop that the other tests share stays as it is. The place
 // is the tool's. The outer size on the screen smaller than the window is the system's: it clamps every overlapped
@@ -147,7 +116,7 @@ TEST_F(ToolTest, MainWindowIsCentredOnScreensOfOtherSizes) {
     RegSetValueExA(desktops, screen.desktop, 0, REG_SZ, reinterpret_cast<const BYTE*>(screen.size),
                    static_cast<DWORD>(std::strlen(screen.size) + 1));
     Child tool = StartChild("\"" + exe + "\"", nullptr, nullptr, screen.desktop);
-    HWND window = WaitForShownWindowOnDesktop(screen.desktop, tool.id);
+    HWND window = WaitForShownWindowOnDesktop(screen.desktop, tool.id, kCaption);
     EXPECT_NE(nullptr, window) << screen.size;
     if (window) {
       RECT outer;

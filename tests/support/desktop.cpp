@@ -24,6 +24,7 @@ struct TopSearch {
   const char* className;
   const char* caption;
   HWND found;
+  bool shownOnly = false;
 };
 
 BOOL CALLBACK MatchTop(HWND window, LPARAM param) {
@@ -33,11 +34,26 @@ BOOL CALLBACK MatchTop(HWND window, LPARAM param) {
   if (search->processId && owner != search->processId) return TRUE;
   if (search->className && ClassName(window) != search->className) return TRUE;
   if (search->caption && WindowText(window) != search->caption) return TRUE;
+  if (search->shownOnly && !(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) return TRUE;
   search->found = window;
   return FALSE;
 }
 
 }  // namespace
+
+HWND WaitForShownWindowOnDesktop(const char* desktop, DWORD processId, const char* caption, int timeoutMs) {
+  TopSearch search = {processId, nullptr, caption, nullptr, true};
+  WaitUntil(
+      [&] {
+        HDESK handle = OpenDesktopA(desktop, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+        if (!handle) return false;
+        EnumDesktopWindows(handle, MatchTop, reinterpret_cast<LPARAM>(&search));
+        CloseDesktop(handle);
+        return search.found != nullptr;
+      },
+      timeoutMs);
+  return search.found;
+}
 
 HWND WaitForTopWindow(DWORD processId, const char* className, const char* caption, int timeoutMs) {
   TopSearch search = {processId, className, caption, nullptr};

@@ -27,6 +27,10 @@ std::string ClassName(HWND window);
 // and caption match (null: any), waited for up to `timeoutMs`; null if none came.
 HWND WaitForTopWindow(DWORD processId, const char* className, const char* caption, int timeoutMs = 10000);
 
+// The same on the desktop `desktop`, once the window has been shown. A window on another desktop is never visible
+// from this one, so its own style tells.
+HWND WaitForShownWindowOnDesktop(const char* desktop, DWORD processId, const char* caption, int timeoutMs = 10000);
+
 // A message box (class #32770), waited for like WaitForTopWindow.
 HWND WaitForBox(DWORD processId, const char* caption = nullptr, int timeoutMs = 10000);
 
