@@ -2,7 +2,8 @@
 """Usage: check_release.py BUILD_DIR SOURCE_DIR
 
 Checks BUILD_DIR/KestrovRepair.exe (the win32 preset's output): machine i386,
-GUI subsystem whose version Windows 7 accepts, imports from system DLLs only,
+GUI subsystem whose version Windows 7 accepts, ASLR and DEP with the
+relocations ASLR needs, imports from system DLLs only,
 ANSI functions wherever the tool's own code calls a function that has an A/W
 pair, no IsUserAnAdmin import, exactly the resources the tool needs (the
 manifest, DEFAULT_ICON first, the picture), and the size budget. Prints the
@@ -17,7 +18,7 @@ import pefile
 
 import check_manifest
 
-SIZE_BUDGET = 300 * 1024
+SIZE_BUDGET = 200 * 1024
 WINDOWS_7 = (6, 1)
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
 PAIRED_DLLS = ("kernel32", "user32", "gdi32", "shell32")
@@ -60,6 +61,13 @@ def check(build_dir, source_dir):
     version = (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion)
     if version > WINDOWS_7:
         faults.append(f"subsystem version {version[0]}.{version[1]}: Windows 7 refuses more than 6.1")
+    wanted = {"DYNAMIC_BASE": 0x40, "NX_COMPAT": 0x100}
+    for name, flag in wanted.items():
+        if not pe.OPTIONAL_HEADER.DllCharacteristics & flag:
+            faults.append(f"DllCharacteristics lacks {name}")
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if pe.FILE_HEADER.Characteristics & 0x1 or not relocations.Size:
+        faults.append("no base relocations: Windows cannot move the image, so ASLR is off")
     if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
         faults.append("the file carries a symbol table")
     if any(section.Name.startswith(b".debug") or section.Name.startswith(b"/") for section in pe.sections):
@@ -106,7 +114,7 @@ def main(argv):
         print(f"release: {fault}", file=sys.stderr)
     if not faults:
         print(f"release: KestrovRepair.exe {size} bytes of a budget of {SIZE_BUDGET}; i386 GUI, system DLLs only, "
-              "ANSI calls, manifest, DEFAULT_ICON and the picture")
+              "ASLR and DEP, ANSI calls, manifest, DEFAULT_ICON and the picture")
     return 1 if faults else 0
 
 
