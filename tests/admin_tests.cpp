@@ -19,8 +19,8 @@ namespace {
 
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
-constexpr char kSupportCall[] = "ShellExecuteA window=0000000000000000 verb=open file=" KESTROV_SUPPORT_ADDRESS
-                                " parameters=<null> directory=<null> show=1";
+constexpr char kSupportCall[] =
+    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
 
 std::vector<std::string> LogLines(const std::string& log) {
   std::string bytes;

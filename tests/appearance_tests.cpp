@@ -15,13 +15,10 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// The shipped tool is built one folder above the tests.
-std::string ToolPath() { return OwnFolder() + "\\..\\KestrovRepair.exe"; }
-
 // The tool's executable loaded as data, for its resources.
 class ToolResources {
  public:
-  explicit ToolResources(const std::string& exe = ToolPath())
+  explicit ToolResources(const std::string& exe = BuiltTool())
       : module_(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
   ~ToolResources() {
     if (module_) FreeLibrary(module_);
@@ -208,7 +205,7 @@ class PaintedWindow : public ::testing::TestWithParam<WindowSize> {
   RECT ControlRect(int id) const { return ControlRectIn(tool.control(id), client); }
   bool UnderAControl(int x, int y) const { return controls.covers(x, y); }
 
-  ToolRun tool{ToolPath()};
+  ToolRun tool{BuiltTool()};
   RECT client = {};
   Controls controls;
   Capture capture;

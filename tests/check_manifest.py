@@ -1,10 +1,11 @@
-# Reads a built KestrovRepair.exe back with pefile: its one manifest resource and its import table.
-"""Usage: check_manifest.py EXE MANIFEST
+# Reads a built KestrovRepair.exe back with pefile: its machine, its one manifest resource and its import table.
+"""Usage: check_manifest.py EXE MANIFEST MACHINE
 
-Exits 0 when EXE holds exactly one manifest resource (type 24), id 1,
-language 2052, whose bytes equal the file MANIFEST, and when no import of EXE
-(ordinary or delay-loaded) names IsUserAnAdmin, which the tool binds by name
-at run time. Exits 1 with one line per fault otherwise.
+Exits 0 when EXE is built for MACHINE (i386 or amd64), holds exactly one
+manifest resource (type 24), id 1, language 2052, whose bytes equal the file
+MANIFEST, and when no import of EXE (ordinary or delay-loaded) names
+IsUserAnAdmin, which the tool binds by name at run time. Exits 1 with one line
+per fault otherwise.
 """
 import sys
 
@@ -15,6 +16,8 @@ MANIFEST_ID = 1
 LANG_ZH_CN = 2052
 MANIFEST_SIZE = 580
 BOUND_AT_RUN_TIME = b"IsUserAnAdmin"
+MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
+            "amd64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
 
 
 def manifest_entries(pe):
@@ -41,13 +44,15 @@ def imported_names(pe):
     return names
 
 
-def check(exe_path, manifest_path):
+def check(exe_path, manifest_path, machine):
     faults = []
     with open(manifest_path, "rb") as source:
         expected = source.read()
     if len(expected) != MANIFEST_SIZE:
         faults.append(f"{manifest_path} is {len(expected)} bytes, not {MANIFEST_SIZE}")
     pe = pefile.PE(exe_path)
+    if pe.FILE_HEADER.Machine != MACHINES[machine]:
+        faults.append(f"machine {pe.FILE_HEADER.Machine:#x}, not {machine}")
     entries = manifest_entries(pe)
     if len(entries) != 1:
         listed = ", ".join(f"id {i} lang {l} ({len(b)} bytes)" for i, l, b in entries) or "none"
@@ -64,18 +69,18 @@ def check(exe_path, manifest_path):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 4 or argv[3] not in MACHINES:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    exe_path, manifest_path = argv[1], argv[2]
+    exe_path, manifest_path, machine = argv[1:]
     try:
-        faults = check(exe_path, manifest_path)
+        faults = check(exe_path, manifest_path, machine)
     except FileNotFoundError as missing:
         faults = [f"missing: {missing.filename} (build it first; the win32 exe comes from the win32 preset)"]
     for fault in faults:
         print(f"{exe_path}: {fault}", file=sys.stderr)
     if not faults:
-        print(f"{exe_path}: one manifest, id 1, lang 2052, {MANIFEST_SIZE} bytes as in {manifest_path}; "
+        print(f"{exe_path}: {machine}, one manifest, id 1, lang 2052, {MANIFEST_SIZE} bytes as in {manifest_path}; "
               "no import of IsUserAnAdmin")
     return 1 if faults else 0
 

@@ -99,12 +99,10 @@ def version_faults(pe, found, version):
 
 def check(build_dir, source_dir, version):
     exe = os.path.join(build_dir, "KestrovRepair.exe")
-    faults = check_manifest.check(exe, os.path.join(source_dir, "resources", "app.manifest"))
+    faults = check_manifest.check(exe, os.path.join(source_dir, "resources", "app.manifest"), "i386")
     pe = pefile.PE(exe)
     size = os.path.getsize(exe)
 
-    if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]:
-        faults.append(f"machine {pe.FILE_HEADER.Machine:#x}, not i386")
     if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
         faults.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not the Windows GUI")
     subsystem = (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,55 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   twice.insert(twice.end(), kRegistrationOrder.begin(), kRegistrationOrder.end());
   EXPECT_EQ(twice, Registrations(registrationLog));
   EXPECT_EQ(2u, WaitForSimulator(2).size());
+}
+
+// The tool has the system's regsvr32 of its own bitness register the copies. For the shipped 32-bit tool on 64-bit
+// Windows (WoW64) its copies to "C:\\Windows\\System32" land in SysWOW64 and its regsvr32 is SysWOW64's; the files and
+// the programs are looked at from the 64-bit side, with the file-system redirection of this 32-bit driver turned off.
+TEST_F(ToolTest, CopiesAndRegistrationsUseTheSystemFolderOfTheToolsBitness) {
+  BOOL wow64 = FALSE;
+  ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+  char system[MAX_PATH] = {}, systemWow64[MAX_PATH] = {};
+  GetWindowsDirectoryA(system, sizeof system);
+  lstrcatA(system, "\\system32");  // the real one, as a 64-bit program sees it
+  ASSERT_NE(0u, GetSystemWow64DirectoryA(systemWow64, sizeof systemWow64)) << "a 64-bit Windows has SysWOW64";
+  const std::string copiesIn = wow64 ? systemWow64 : system, notIn = wow64 ? system : systemWow64;
+  const std::string bits = sizeof(void*) == 4 ? "32 wow64" : "64";
+  std::printf("the tool under test is %s-bit%s\n", sizeof(void*) == 4 ? "32" : "64", wow64 ? ", under WoW64" : "");
+
+  LayOutSimulatorFolder(folder);
+  {
+    const NativeFileView native;
+    for (const Component& component : kComponents) DeleteFileA((notIn + "\\" + component.fileName).c_str());
+  }
+  ToolRun tool(exe);
+  ASSERT_NE(nullptr, tool.window());
+  Click(tool.control(kRepairButton));
+  ConfirmNotice(tool);
+  {
+    const NativeFileView native;
+    for (const Component& component : kComponents) {
+      std::string source, copy;
+      EXPECT_TRUE(ReadFileBytes(SourceOf(folder, component), &source)) << component.fileName;
+      EXPECT_TRUE(ReadFileBytes(copiesIn + "\\" + component.fileName, &copy))
+          << component.fileName << " in " << copiesIn;
+      EXPECT_TRUE(source == copy) << component.fileName << " differs from its source";
+      EXPECT_FALSE(FileExists(notIn + "\\" + component.fileName)) << component.fileName << " in " << notIn;
+    }
+  }
+
+  std::vector<RegistrationEvent> starts;
+  for (const RegistrationEvent& event : RegistrationEvents(registrationLog))
+    if (event.event == "start") starts.push_back(event);
+  ASSERT_EQ(3u, starts.size());
+  for (const RegistrationEvent& start : starts) {
+    EXPECT_STRCASEEQ((copiesIn + "\\regsvr32.exe").c_str(), start.host.c_str()) << start.baseName();
+    EXPECT_EQ(bits, start.bits) << start.baseName();
+    std::string fileName;
+    for (const Component& component : kComponents)
+      if (start.baseName() == component.baseName) fileName = component.fileName;
+    EXPECT_EQ("regsvr32 C:\\WINDOWS\\system32\\" + fileName, start.commandLine);
+  }
 }
 
 TEST_F(ToolTest, SpaceBarOnTheFocusedButtonClicksIt) {

@@ -1,6 +1,6 @@
 // Drives one full repair of the real tool in a demo folder, pausing at each step for a screenshot, and writes a
 // summary.
-//   demo_driver FOLDER OUT
+//   demo_driver FOLDER OUT [TOOL]   (TOOL: the exe to lay out; the one built beside the tests when omitted)
 // At each step it writes OUT\<step>.ready and waits for OUT\<step>.shot, which the demo script
 // makes once it has captured the screen. Exit code 0 only when the whole repair happened.
 #include "tests/support/tool_run.h"
@@ -20,7 +20,7 @@ void Step(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   const std::string folder = argv[1];
   g_out = argv[2];
   const std::string registrationLog = g_out + "\\registrations.log", simulatorLog = g_out + "\\simulator.log";
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
   SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
   RemoveSystemCopies();
-  LayOutSimulatorFolder(folder);
+  LayOutSimulatorFolder(folder, true, argc == 4 ? argv[3] : BuiltTool());
 
   std::string summary;
   bool ok = true;

@@ -1,12 +1,54 @@
-// Stand-in for a COM component: its registration only appends a line to a log, so the tests see what regsvr32
-// registered. The line names the file it was loaded from and the creation time of the registering process.
+// Stand-in for a COM component: its registration only appends to a log, so the tests see who registered what, how.
+//
+// Each registration appends two lines, "start" on entering DllRegisterServer and "end" on leaving it, with
+// KESTROV_REGISTRATION_DELAY_MS milliseconds between them when that is set (a registration that takes its time).
+// A line is tab-separated: the creation time of the registering process (FILETIME, 20 digits), the event, the file
+// the component was loaded from, the registering program, its bitness (32 or 64, and "wow64" when a 32-bit process
+// runs on 64-bit Windows), its current directory and its command line. Lines are appended under an exclusive open,
+// so their order in the file is the order in which the events happened.
 #include "platform/win32.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-static HMODULE g_module;
+namespace {
+
+HMODULE g_module;
+
+bool Log(const char* event) {
+  const char* log = std::getenv("KESTROV_REGISTRATION_LOG");
+  if (!log) return false;
+  char dll[MAX_PATH] = {}, host[MAX_PATH] = {}, folder[MAX_PATH] = {};
+  GetModuleFileNameA(g_module, dll, sizeof dll);
+  GetModuleFileNameA(nullptr, host, sizeof host);
+  GetCurrentDirectoryA(sizeof folder, folder);
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const unsigned long long when =
+      (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  char line[4 * MAX_PATH + 1024];
+  const int length =
+      std::snprintf(line, sizeof line, "%020llu\t%s\t%s\t%s\t%d%s\t%s\t%s\r\n", when, event, dll, host,
+                    static_cast<int>(sizeof(void*) * 8), wow64 ? " wow64" : "", folder, GetCommandLineA());
+  if (length <= 0 || length >= static_cast<int>(sizeof line)) return false;
+  // Several registrations may run at once: take the log for the one write.
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    HANDLE file = CreateFileA(log, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Sleep(10);
+      continue;
+    }
+    DWORD written;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) g_module = instance;
@@ -14,29 +56,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
-  const char* log = std::getenv("KESTROV_REGISTRATION_LOG");
-  if (!log) return E_FAIL;
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(g_module, path, sizeof path);
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  const unsigned long long when =
-      (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-  // Several registrations may run at once: take the log for the one write.
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    HANDLE file = CreateFileA(log, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      Sleep(10);
-      continue;
-    }
-    char line[MAX_PATH + 64];
-    const int length = std::snprintf(line, sizeof line, "%020llu %s\r\n", when, path);
-    DWORD written;
-    WriteFile(file, line, length, &written, nullptr);
-    CloseHandle(file);
-    return S_OK;
-  }
-  return E_FAIL;
+  if (!Log("start")) return E_FAIL;
+  if (const char* delay = std::getenv("KESTROV_REGISTRATION_DELAY_MS")) Sleep(std::atoi(delay));
+  return Log("end") ? S_OK : E_FAIL;
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() { return S_OK; }

@@ -45,10 +45,10 @@ extern "C" __declspec(dllexport) HINSTANCE WINAPI
     ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {
   char line[4 * MAX_PATH];
   Record(line, std::snprintf(line, sizeof line,
-                             "ShellExecuteA window=%p verb=%s file=%s parameters=%s directory=%s "
+                             "ShellExecuteA window=%llx verb=%s file=%s parameters=%s directory=%s "
                              "show=%d\r\n",
-                             static_cast<void*>(window), Shown(verb), Shown(file), Shown(parameters), Shown(directory),
-                             show));
+                             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)), Shown(verb),
+                             Shown(file), Shown(parameters), Shown(directory), show));
   // Above 32: what the real shell answers when it has started the handler.
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
 }

@@ -243,3 +243,12 @@ bool MakeFolders(const std::string& path) {
 bool WaitForFile(const std::string& path, int timeoutMs) {
   return WaitUntil([&] { return FileExists(path); }, timeoutMs);
 }
+
+NativeFileView::NativeFileView() {
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) off_ = Wow64DisableWow64FsRedirection(&redirection_);
+}
+
+NativeFileView::~NativeFileView() {
+  if (off_) Wow64RevertWow64FsRedirection(redirection_);
+}

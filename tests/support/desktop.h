@@ -95,5 +95,19 @@ bool ReadFileBytes(const std::string& path, std::string* bytes);
 bool FileExists(const std::string& path);
 bool MakeFolders(const std::string& path);  // every missing folder along the path
 
+// While it lives, this thread of a 32-bit program under WoW64 sees the real System32, as a 64-bit program does:
+// the file-system redirection to SysWOW64 is off. Does nothing in a 64-bit program.
+class NativeFileView {
+ public:
+  NativeFileView();
+  ~NativeFileView();
+  NativeFileView(const NativeFileView&) = delete;
+  NativeFileView& operator=(const NativeFileView&) = delete;
+
+ private:
+  PVOID redirection_ = nullptr;
+  bool off_ = false;
+};
+
 // Waits up to `timeoutMs` for `path` to exist.
 bool WaitForFile(const std::string& path, int timeoutMs = 10000);

@@ -2,7 +2,6 @@
 #include "tests/support/tool_run.h"
 
 #include <algorithm>
-#include <utility>
 
 const Component kComponents[3] = {
     {"COMDLG32", "COMDLG32.OCX"},
@@ -18,9 +17,11 @@ std::string SourceOf(const std::string& folder, const Component& component) {
   return folder + "\\" + kComponentFolder + "\\" + component.baseName + "\\" + component.fileName;
 }
 
-void LayOutSimulatorFolder(const std::string& folder, bool components) {
+std::string BuiltTool() { return OwnFolder() + "\\..\\KestrovRepair.exe"; }
+
+void LayOutSimulatorFolder(const std::string& folder, bool components, const std::string& tool) {
   MakeFolders(folder);
-  CopyFileA((OwnFolder() + "\\..\\KestrovRepair.exe").c_str(), (folder + "\\KestrovRepair.exe").c_str(), FALSE);
+  CopyFileA(tool.c_str(), (folder + "\\KestrovRepair.exe").c_str(), FALSE);
   CopyFileA(HelperPath("standin_simulator.exe").c_str(), (folder + "\\" + kSimulatorName).c_str(), FALSE);
   if (!components) return;
   for (const Component& component : kComponents) {
@@ -38,21 +39,38 @@ void RemoveSystemCopies() {
   for (const Component& component : kComponents) DeleteFileA(SystemCopyOf(component).c_str());
 }
 
-std::vector<std::string> Registrations(const std::string& log) {
+std::string RegistrationEvent::baseName() const {
+  const size_t slash = file.rfind('\\') + 1, dot = file.rfind('.');
+  return file.substr(slash, dot == std::string::npos || dot < slash ? std::string::npos : dot - slash);
+}
+
+std::vector<RegistrationEvent> RegistrationEvents(const std::string& log) {
   std::string bytes;
-  std::vector<std::pair<std::string, std::string>> lines;  // creation time, base name
-  if (!ReadFileBytes(log, &bytes)) return {};
+  std::vector<RegistrationEvent> events;
+  if (!ReadFileBytes(log, &bytes)) return events;
   size_t at = 0;
   for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    const std::string line = bytes.substr(at, end - at);
-    const size_t blank = line.find(' ');
-    std::string path = line.substr(blank + 1);
-    const size_t slash = path.rfind('\\'), dot = path.rfind('.');
-    lines.emplace_back(line.substr(0, blank), path.substr(slash + 1, dot - slash - 1));
+    std::string fields[7];
+    size_t from = at;
+    for (int i = 0; i < 7; ++i) {
+      const size_t tab = i < 6 ? bytes.find('\t', from) : end;
+      if (tab == std::string::npos || tab > end) break;
+      fields[i] = bytes.substr(from, tab - from);
+      from = tab + 1;
+    }
+    events.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return events;
+}
+
+std::vector<std::string> Registrations(const std::string& log) {
+  std::vector<RegistrationEvent> starts;
+  for (const RegistrationEvent& event : RegistrationEvents(log))
+    if (event.event == "start") starts.push_back(event);
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const RegistrationEvent& a, const RegistrationEvent& b) { return a.created < b.created; });
   std::vector<std::string> names;
-  for (const auto& line : lines) names.push_back(line.second);
+  for (const RegistrationEvent& start : starts) names.push_back(start.baseName());
   return names;
 }
 

@@ -28,9 +28,12 @@ extern const Component kComponents[3];
 std::string SystemCopyOf(const Component& component);  // C:\Windows\System32\<file>
 std::string SourceOf(const std::string& folder, const Component& component);
 
-// Lays out `folder` as a simulator folder: the tool, the stand-in simulator,
+// The tool built beside the test programs' folder.
+std::string BuiltTool();
+
+// Lays out `folder` as a simulator folder: the tool (`tool`, or the built one), the stand-in simulator,
 // and, when `components` is set, 手动安装\<base>\<file> with the stand-in DLL.
-void LayOutSimulatorFolder(const std::string& folder, bool components = true);
+void LayOutSimulatorFolder(const std::string& folder, bool components = true, const std::string& tool = BuiltTool());
 
 // Puts a stand-in shell32 beside the tool in `folder`, as shell32.dll; the tool loads it instead of the
 // system's only when started with WINEDLLOVERRIDES=shell32=n,b in its environment. Without
@@ -39,6 +42,18 @@ void PlaceStandInShell(const std::string& folder, bool withIsUserAnAdmin = true)
 
 // Removes the three components from the system folder.
 void RemoveSystemCopies();
+
+// One line of the stand-in components' log, in the order the events happened.
+struct RegistrationEvent {
+  std::string created;  // creation time of the registering process, 20 digits: sorts as it counts
+  std::string event;    // start, end
+  std::string file;     // the component as the registering process loaded it
+  std::string host;     // the registering program
+  std::string bits;     // 32, 32 wow64, 64
+  std::string currentDirectory, commandLine;
+  std::string baseName() const;  // of `file`, without folder and extension
+};
+std::vector<RegistrationEvent> RegistrationEvents(const std::string& log);
 
 // The registrations logged by the stand-in components, as the base names of
 // the files registered, in the order their regsvr32 processes were started.
