@@ -42,7 +42,7 @@ class AdminTest : public ::testing::Test {
                                               "environment that starts this driver";
     RemoveSystemCopies();
     SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", (scratch / "registrations.log").c_str());
-    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", (scratch / "simulator.log").c_str());
+    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
   }
   void TearDown() override { RemoveSystemCopies(); }
 
@@ -71,12 +71,16 @@ class AdminTest : public ::testing::Test {
     HWND repair = GetDlgItem(window, kRepairButton);
     EXPECT_EQ(repair, WaitForFocus(window, repair, 1000)) << "focus once the window is shown";
 
+    const size_t simulatorStarts = SimulatorStarts(simulatorLog).size();
     PostMessageA(repair, BM_CLICK, 0, 0);
     HWND notice = WaitForBox(tool.processId(), "信息：");
     ASSERT_NE(nullptr, notice) << "repair";
     EXPECT_EQ("将尝试打开模拟器，", ReadBox(notice).text);
     PressBoxButton(notice, IDOK);
     ASSERT_TRUE(WaitWindowGone(notice));
+    // The simulator starts once the notice is closed; one still starting when the test removes its folder would
+    // outlive the test.
+    EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog).size() > simulatorStarts; }, 10000));
 
     PostMessageA(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
     HWND help = WaitForBox(tool.processId(), "信息：");
@@ -100,6 +104,7 @@ class AdminTest : public ::testing::Test {
 
   ScratchFolder scratch{"admin"};
   const std::string shellLog = scratch / "shell.log";
+  const std::string simulatorLog = scratch / "simulator.log";
   const std::string folder = scratch / "模拟器";
   const std::string exe = folder + "\\KestrovRepair.exe";
 };

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <tlhelp32.h>
+
 #include "platform/run_directory.h"
 
 std::string WindowText(HWND window) {
@@ -134,6 +136,22 @@ DWORD WaitChild(Child& child, int timeoutMs) {
   CloseHandle(child.process);
   child.process = nullptr;
   return code;
+}
+
+bool WaitProcessesGone(const char* exeName, int timeoutMs) {
+  return WaitUntil(
+      [&] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        bool found = false;
+        for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+          found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+        CloseHandle(snapshot);
+        return !found;
+      },
+      timeoutMs);
 }
 
 std::string EnvironmentWith(const std::vector<std::string>& settings) {

@@ -65,6 +65,10 @@ Child StartChild(const std::string& commandLine, const char* directory = nullptr
 DWORD WaitChild(Child& child, int timeoutMs = 15000);
 void KillChild(Child& child);
 
+// Waits up to `timeoutMs` until no process runs whose executable file is named `exeName` (such as "regsvr32.exe");
+// whether none is left.
+bool WaitProcessesGone(const char* exeName, int timeoutMs = 15000);
+
 // The test's own environment with each "NAME=value" of `settings` added or put
 // in place of the variable of that name, as a double-zero-terminated block for StartChild.
 std::string EnvironmentWith(const std::vector<std::string>& settings);

@@ -89,9 +89,9 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
   return starts;
 }
 
-ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow) {
-  // Started from the driver's own folder: the tool makes its folder current by itself.
-  child_ = StartChild("\"" + exe + "\"", nullptr, environment);
+ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow, const char* directory) {
+  // Started from the driver's own folder unless told: the tool makes its folder current by itself.
+  child_ = StartChild("\"" + exe + "\"", directory, environment);
   if (!waitForWindow || !child_.process) return;
   window_ = WaitForTopWindow(child_.id, nullptr, kCaption);
   // Found as soon as it exists; the tool shows it once it is built.
