@@ -23,16 +23,6 @@ constexpr char kSupportCall[] =
     "ShellExecuteA window=0 verb=open file=https://feiyuan-sim.example/kestrov parameters=<null> "
     "directory=<null> show=1";
 
-std::vector<std::string> LogLines(const std::string& log) {
-  std::string bytes;
-  std::vector<std::string> lines;
-  if (!ReadFileBytes(log, &bytes)) return lines;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(bytes.substr(at, end - at));
-  return lines;
-}
-
 class AdminTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +44,7 @@ class AdminTest : public ::testing::Test {
 
   std::vector<std::string> AdminQueries() const {
     std::vector<std::string> queries;
-    for (const std::string& line : LogLines(shellLog))
+    for (const std::string& line : ReadLogLines(shellLog))
       if (line.compare(0, 13, "IsUserAnAdmin") == 0) queries.push_back(line);
     return queries;
   }
@@ -93,7 +83,7 @@ class AdminTest : public ::testing::Test {
     std::vector<std::string> lines;
     WaitUntil(
         [&] {
-          lines = LogLines(shellLog);
+          lines = ReadLogLines(shellLog);
           return !lines.empty() && lines.back().compare(0, 13, "ShellExecuteA") == 0;
         },
         5000);

@@ -25,16 +25,6 @@ std::string SystemProgramFolder() {
   return wow64 && GetSystemWow64DirectoryA(folder, sizeof folder) ? std::string(folder) : SystemFolder();
 }
 
-std::vector<std::string> Lines(const std::string& log) {
-  std::string bytes;
-  std::vector<std::string> lines;
-  ReadFileBytes(log, &bytes);
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(bytes.substr(at, end - at));
-  return lines;
-}
-
 class PlantingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,7 +118,7 @@ TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
     ASSERT_NE(nullptr, tool.window());
     Repair(tool);
     EXPECT_EQ(c.registered, Registrations(registrationLog));
-    for (const std::string& line : Lines(plantedLog))
+    for (const std::string& line : ReadLogLines(plantedLog))
       EXPECT_EQ(std::string::npos, line.find(folder)) << "loaded from the tool's folder: " << line;
     DeleteFileA(systemDependency.c_str());
   }
@@ -149,7 +139,7 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
   ASSERT_TRUE(WaitWindowGone(box));
   PostMessageA(tool.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, tool.waitExit());
-  EXPECT_EQ(std::vector<std::string>{}, Lines(plantedLog));
+  EXPECT_EQ(std::vector<std::string>{}, ReadLogLines(plantedLog));
 }
 
 }  // namespace

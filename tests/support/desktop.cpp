@@ -243,6 +243,16 @@ bool ReadFileBytes(const std::string& path, std::string* bytes) {
   return true;
 }
 
+std::vector<std::string> ReadLogLines(const std::string& path) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  if (!ReadFileBytes(path, &bytes)) return lines;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(bytes.substr(at, end - at));
+  return lines;
+}
+
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool MakeFolders(const std::string& path) {

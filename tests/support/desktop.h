@@ -97,6 +97,8 @@ void RemoveTree(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool ReadFileBytes(const std::string& path, std::string* bytes);
 bool FileExists(const std::string& path);
+// The lines of a log whose lines end in CR LF, without their ends; none when it cannot be read.
+std::vector<std::string> ReadLogLines(const std::string& path);
 bool MakeFolders(const std::string& path);  // every missing folder along the path
 
 // While it lives, this thread of a 32-bit program under WoW64 sees the real System32, as a 64-bit program does:
