@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <tlhelp32.h>
+
 #include "platform/run_directory.h"
 
 std::string WindowText(HWND window) {
@@ -136,6 +138,22 @@ DWORD WaitChild(Child& child, int timeoutMs) {
   return code;
 }
 
+bool WaitProcessesGone(const char* exeName, int timeoutMs) {
+  return WaitUntil(
+      [&] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        bool found = false;
+        for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+          found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+        CloseHandle(snapshot);
+        return !found;
+      },
+      timeoutMs);
+}
+
 std::string EnvironmentWith(const std::vector<std::string>& settings) {
   auto nameOf = [](const std::string& entry) {
     // Wine keeps per-drive entries such as "=C:=C:\\"; their name starts after the first character.
@@ -227,6 +245,16 @@ bool ReadFileBytes(const std::string& path, std::string* bytes) {
   while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) bytes->append(chunk, got);
   CloseHandle(file);
   return true;
+}
+
+std::vector<std::string> ReadLogLines(const std::string& path) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  if (!ReadFileBytes(path, &bytes)) return lines;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(bytes.substr(at, end - at));
+  return lines;
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
