@@ -20,8 +20,7 @@ namespace {
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
 constexpr char kSupportCall[] =
-    "ShellExecuteA window=0 verb=open file=https://feiyuan-sim.example/kestrov parameters=<null> "
-    "directory=<null> show=1";
+    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
 
 class AdminTest : public ::testing::Test {
  protected:

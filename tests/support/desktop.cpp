@@ -196,7 +196,11 @@ std::string HelperPath(const char* name) { return OwnFolder() + "\\" + name; }
 ScratchFolder::ScratchFolder(const std::string& name) {
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
-  path_ = std::string(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId());
+  // A number of its own for each folder of the process: a program that one test started and did not wait for (a
+  // simulator launched as the test ended) must not write its log into the next test's folder of the same name.
+  static int serial = 0;
+  path_ = std::string(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++serial);
   RemoveTree(path_);
   MakeFolders(path_);
 }
