@@ -18,6 +18,8 @@ int ShowMessage(const char* message, unsigned style) { return ShowMessage(messag
 int ShowMessage(const char* message, unsigned style, const char* caption) {
   if (!(style & MB_SYSTEMMODAL)) style |= MB_TASKMODAL;
   const int pressed = MessageBoxA(nullptr, message ? message : "", caption ? caption : "", style);
+  // A box with OK alone has one answer. Closed by Esc or by its close box, Windows reports IDOK for it, Wine IDCANCEL.
+  if ((style & MB_TYPEMASK) == MB_OK) return 0;
   return pressed >= IDOK && pressed < IDOK + kResultCount ? kResultCodeFor[pressed - IDOK] : 0;
 }
 

@@ -1,5 +1,5 @@
 // The real KestrovRepair.exe under Wine with a stand-in shell32 beside it: the administrator warning before the
-// window, and the report when IsUserAnAdmin cannot be bound.
+// window, and the fatal reports when IsUserAnAdmin cannot be bound and when memory for a text runs out in a repair.
 //
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
 // IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
@@ -8,11 +8,15 @@
 // the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it for a Wine that
 // reads it from there. With the override, a process takes shell32.dll from its own folder first; only the tool's
 // folder holds one, so nothing else gets the stand-in.
+#include "tests/support/screen.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,10 +39,13 @@ class AdminTest : public ::testing::Test {
   }
   void TearDown() override { RemoveSystemCopies(); }
 
-  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`.
-  std::string Environment(const char* answer) const {
-    return EnvironmentWith({"WINEDLLOVERRIDES=shell32=n,b", std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
-                            "KESTROV_SHELL_LOG=" + shellLog});
+  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
+  std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> settings = {"WINEDLLOVERRIDES=shell32=n,b",
+                                         std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
+                                         "KESTROV_SHELL_LOG=" + shellLog};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return EnvironmentWith(settings);
   }
 
   std::vector<std::string> AdminQueries() const {
@@ -143,6 +150,71 @@ TEST_F(AdminTest, AnyAnswerButOneWarnsOnceBeforeTheWindowIsShown) {
   }
 }
 
+// The pixels of a box's icon as the screen shows them, once two captures in a row agree.
+Capture IconPixels(HWND icon) {
+  RECT area;
+  GetWindowRect(icon, &area);
+  Capture last, now;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Sleep(100);
+    if (CaptureScreen(area, &now) && now.width == last.width && now.rgb == last.rgb) break;
+    last = now;
+  }
+  return now;
+}
+
+// The icon the system draws in a box of `style`, in a box this driver shows itself.
+Capture SystemBoxIcon(unsigned style) {
+  std::thread shower([style] { MessageBoxA(nullptr, kWarningText, "system icon", style); });
+  Capture icon;
+  if (HWND box = WaitForBox(GetCurrentProcessId(), "system icon")) {
+    if (HWND shown = ReadBox(box).icon) icon = IconPixels(shown);
+    PressBoxButton(box, IDOK);
+  }
+  shower.join();
+  return icon;
+}
+
+// Not merely some icon: the warning's icon is, pixel for pixel, the one the system draws for MB_ICONEXCLAMATION, and
+// that one differs from the other three, so the comparison tells them apart.
+TEST_F(AdminTest, TheWarningShowsTheExclamationMarkIcon) {
+  const struct {
+    const char* name;
+    unsigned style;
+  } icons[] = {{"exclamation mark", MB_ICONEXCLAMATION},
+               {"hand", MB_ICONHAND},
+               {"question mark", MB_ICONQUESTION},
+               {"asterisk", MB_ICONASTERISK}};
+  std::vector<Capture> drawn;
+  for (const auto& icon : icons) {
+    drawn.push_back(SystemBoxIcon(icon.style));
+    ASSERT_GT(drawn.back().width, 0) << icon.name;
+  }
+  for (size_t i = 1; i < drawn.size(); ++i) ASSERT_NE(drawn[0].rgb, drawn[i].rgb) << icons[i].name;
+
+  LayOutSimulatorFolder(folder);
+  PlaceStandInShell(folder);
+  const std::string environment = Environment("0");
+  ToolRun tool(exe, environment.c_str(), false);
+  HWND warning = WaitForBox(tool.processId(), kWarningCaption);
+  ASSERT_NE(nullptr, warning);
+  HWND icon = ReadBox(warning).icon;
+  ASSERT_NE(nullptr, icon);
+  size_t match = drawn.size();  // none of the four
+  WaitUntil(
+      [&] {
+        const Capture shown = IconPixels(icon);
+        match = std::find_if(drawn.begin(), drawn.end(),
+                             [&](const Capture& d) { return d.width == shown.width && d.rgb == shown.rgb; }) -
+                drawn.begin();
+        return match == 0;
+      },
+      5000);
+  EXPECT_STREQ(icons[0].name, match < drawn.size() ? icons[match].name : "none of the four");
+  PressBoxButton(warning, IDOK);
+  EXPECT_TRUE(WaitWindowGone(warning));
+}
+
 TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   LayOutSimulatorFolder(folder);
   PlaceStandInShell(folder, false);
@@ -158,6 +230,67 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   HWND window = WaitForTopWindow(tool.processId(), nullptr, kCaption, 2000);
   EXPECT_TRUE(window == nullptr || !IsWindowVisible(window)) << "the window was shown before the binding failed";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "ended before the report was closed";
+  PressBoxButton(report, IDOK);
+  EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
+}
+
+BOOL CALLBACK CountBox(HWND window, LPARAM param) {
+  auto* count = reinterpret_cast<std::pair<DWORD, int>*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == count->first && ClassName(window) == "#32770" && IsWindowVisible(window)) ++count->second;
+  return TRUE;
+}
+
+// The message boxes `processId` shows.
+int BoxesOf(DWORD processId) {
+  std::pair<DWORD, int> count = {processId, 0};
+  EnumWindows(CountBox, reinterpret_cast<LPARAM>(&count));
+  return count.second;
+}
+
+// The tool built with an allocator that refuses blocks of one size (KESTROV_FAIL_ALLOCATION_BYTES): here the size
+// of the first path a repair joins, the run directory and "\手动安装\COMDLG32\COMDLG32.OCX". The report comes up
+// over the main window, which stays on screen and enabled, the report not being task-modal, while its buttons do
+// nothing. Each click is sent, so it has been handled when SendMessageTimeoutA returns: a handler it reached would
+// have shown its box, made its copies or started its program by then.
+TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport) {
+  const std::string source = "\\手动安装\\COMDLG32\\COMDLG32.OCX";
+  std::string home = scratch / "模拟器";
+  // An odd size, which no structure of the tool or of libjpeg has: only the path is refused.
+  if ((home.size() + source.size() + 1) % 2 == 0) home += "1";
+  const size_t bytes = home.size() + source.size() + 1;
+  LayOutSimulatorFolder(home, true, HelperPath("KestrovRepairFailingAllocation.exe"));
+  PlaceStandInShell(home);
+  const std::string environment = Environment("1", {"KESTROV_FAIL_ALLOCATION_BYTES=" + std::to_string(bytes)});
+  ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());
+  HWND window = tool.window();
+  ASSERT_NE(nullptr, window) << "no main window: memory ran out before the repair";
+  ASSERT_EQ(std::vector<std::string>{"IsUserAnAdmin -> 1"}, AdminQueries()) << "the stand-in shell32 records here";
+
+  PostMessageA(GetDlgItem(window, kRepairButton), BM_CLICK, 0, 0);
+  HWND report = WaitForBox(tool.processId(), "错误");
+  ASSERT_NE(nullptr, report);
+  const BoxView view = ReadBox(report);
+  EXPECT_EQ("运行时出错!\r\n\r\n错误信息：分配 " + std::to_string(bytes) + " 字节内存失败!\r\n", view.text);
+  EXPECT_TRUE(view.hasIcon);
+  EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
+  EXPECT_TRUE(IsWindowVisible(window)) << "the main window is no longer on screen";
+  ASSERT_TRUE(IsWindowEnabled(window)) << "the report disabled the main window: a click could not tell";
+
+  for (int id : {kRepairButton, kHelpButton, kSupportButton}) {
+    DWORD_PTR ignored = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored))
+        << "button " << id << " is still busy with its click";
+  }
+  EXPECT_EQ(1, BoxesOf(tool.processId())) << "a box besides the report";
+  for (const Component& component : kComponents)
+    EXPECT_FALSE(FileExists(SystemCopyOf(component))) << component.fileName << " copied";
+  EXPECT_FALSE(FileExists(scratch / "registrations.log")) << "registered";
+  EXPECT_FALSE(FileExists(scratch / "simulator.log")) << "the simulator started";
+  EXPECT_EQ(1u, LogLines(shellLog).size()) << "the support page was opened";
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
+
   PressBoxButton(report, IDOK);
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
 }

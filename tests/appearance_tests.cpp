@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -192,7 +193,8 @@ class PaintedWindow : public ::testing::TestWithParam<WindowSize> {
     ASSERT_NE(nullptr, tool.window());
     const WindowSize size = GetParam();
     if (size.width) {
-      // Larger than the tool ever makes itself, so that several rows and columns of tiles and the whole footer show.
+      // Larger than the tool ever makes itself, so that several rows and columns of tiles and the whole footer show;
+      // or as wide but just low enough that the frame hides the footer strip, as a taller title bar would.
       SetWindowPos(tool.window(), nullptr, 8, 8, size.width, size.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     client = ClientOnScreen(tool.window());
@@ -232,7 +234,7 @@ TEST_P(PaintedWindow, BackgroundIsThePictureTiledFromTheTopLeftCornerPixelForPix
   }
   EXPECT_EQ(0, wrong) << "of " << compared << " pixels";
   EXPECT_GT(repeatedColumns, 0) << "the client area is wider than one tile";
-  if (GetParam().width) {
+  if (capture.height > picture.height) {
     EXPECT_GT(repeatedRows, 0);
   }
 }
@@ -259,15 +261,48 @@ TEST_P(PaintedWindow, PromptLabelIsBlackTextOnWhiteLeftAlignedAndVerticallyCentr
   EXPECT_LT(inkBottom - inkTop, 20) << "a single line";
 }
 
+// footerLabel's place in the client area as the window defines it: it reaches past the right edge, and lies wholly
+// below a client area 208 pixels high.
+constexpr RECT kFooterPlace = {56, 208, 352, 224};
+
 TEST_P(PaintedWindow, FooterIsWhiteWhereItShows) {
   const RECT footer = ControlRect(kFooterLabel);
   int shown = 0;
   for (int y = std::max(0L, footer.top); y < std::min<long>(capture.height, footer.bottom); ++y)
     for (int x = std::max(0L, footer.left); x < std::min<long>(capture.width, footer.right); ++x, ++shown)
       ASSERT_EQ(kWhite, capture.at(x, y)) << "at (" << x << ", " << y << ")";
-  if (GetParam().width) {
+  // How much of the strip the frame leaves in sight, and what shows in its stead where it leaves none.
+  const RECT client = {0, 0, capture.width, capture.height};
+  RECT inSight;
+  IntersectRect(&inSight, &kFooterPlace, &client);
+  EXPECT_EQ((inSight.right - inSight.left) * (inSight.bottom - inSight.top), shown);
+  if (capture.height >= kFooterPlace.bottom && capture.width >= kFooterPlace.right) {
     EXPECT_EQ((footer.right - footer.left) * (footer.bottom - footer.top), shown);
   }
+  if (shown) {
+    std::printf("the footer strip shows %ld rows from x = %ld to %ld\n", inSight.bottom - inSight.top, inSight.left,
+                inSight.right);
+    return;
+  }
+  std::printf("the frame hides the footer strip: the client area is %d pixels high\n", capture.height);
+  // Then the picture reaches down to the bottom edge in the strip's columns, beside the buttons that end there.
+  ToolResources resources;
+  const std::string bytes = resources.picture();
+  Picture picture;
+  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &picture));
+  RECT buttons[3];
+  int at = 0;
+  for (int id : {kRepairButton, kHelpButton, kSupportButton}) buttons[at++] = ControlRect(id);
+  int compared = 0;
+  for (int y = capture.height - 4; y < capture.height; ++y) {
+    for (int x = kFooterPlace.left; x < capture.width; ++x) {
+      if (std::any_of(std::begin(buttons), std::end(buttons), [&](const RECT& b) { return Inside(b, x, y); })) continue;
+      const unsigned char* p = &picture.rgb[((y % picture.height) * picture.width + x % picture.width) * 3];
+      ASSERT_EQ(RGB(p[0], p[1], p[2]), capture.at(x, y)) << "at (" << x << ", " << y << ")";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0) << "no pixel beside the buttons";
 }
 
 // The bounding box of the dark text pixels in `area`; empty when there are none.
@@ -306,7 +341,8 @@ TEST_P(PaintedWindow, ButtonTextsAreCentredAndOnlySupportButtonsWrapsOntoTwoLine
   }
 }
 
-const WindowSize kWindowSizes[] = {{"AsShown", 0, 0}, {"Enlarged", 700, 500}};
+// 233 pixels high: a client area of 208 under Wine's 19-pixel title bar and its 3-pixel frame edges.
+const WindowSize kWindowSizes[] = {{"AsShown", 0, 0}, {"Enlarged", 700, 500}, {"FooterHidden", 293, 233}};
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintedWindow, ::testing::ValuesIn(kWindowSizes),
                          [](const ::testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.what); });
 

@@ -322,6 +322,17 @@ TEST(RunProgram, WaitsForInputIdleAtMostOneSecond) {
   }
 }
 
+// Told by order, not by the clock: the program is busy for three seconds before it becomes ready and marks that
+// moment, so a wait of at most one second is over before the mark, and a longer wait for the program to be ready
+// (or to end) ends after it.
+TEST(RunProgram, ReturnsBeforeAProgramBusyForSecondsIsReady) {
+  ScratchFolder scratch("run-ready");
+  const std::string ready = scratch / "ready";
+  EXPECT_TRUE(RunProgram((Quoted(HelperPath("gui_child.exe")) + " ready 3000 " + Quoted(ready)).c_str()));
+  EXPECT_FALSE(FileExists(ready)) << "returned only once the program was ready";
+  EXPECT_TRUE(WaitForFile(ready, 15000)) << "the program was started and runs on";
+}
+
 TEST(RunProgram, WithWaitReturnsAfterTheProgramEnded) {
   ScratchFolder scratch("run-wait");
   const std::string marker = scratch / "ended";
@@ -380,13 +391,14 @@ int WINAPI RecordingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT st
 struct BoxOutcome {
   BoxView view;
   bool ownerWindowEnabled = true;
+  bool closedByIt = false;  // the box went once `close` had acted on it
   int result = -1;
 };
 
-// Shows a box through `show` on this thread, beside a window of this thread,
-// and reads and closes it from another thread with `closeWith`.
-template <typename Show>
-BoxOutcome ShowAndClose(Show show, int closeWith) {
+// Shows a box through `show` on this thread, beside a window of this thread, and reads it from another thread and
+// closes it there with `close`. A box that `close` leaves open is closed with OK.
+template <typename Show, typename Close>
+BoxOutcome ShowAndCloseWith(Show show, Close close) {
   HWND window = CreateWindowExA(0, "STATIC", "beside the box", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
                                 nullptr, nullptr, nullptr, nullptr);
   BoxOutcome outcome;
@@ -395,12 +407,20 @@ BoxOutcome ShowAndClose(Show show, int closeWith) {
     if (!box) return;
     outcome.view = ReadBox(box);
     outcome.ownerWindowEnabled = IsWindowEnabled(window);
-    PressBoxButton(box, closeWith);
+    close(box);
+    outcome.closedByIt = WaitWindowGone(box, 5000);
+    if (!outcome.closedByIt) PressBoxButton(box, IDOK);
   });
   outcome.result = show();
   reader.join();
   DestroyWindow(window);
   return outcome;
+}
+
+// The same, closed with the button `closeWith`.
+template <typename Show>
+BoxOutcome ShowAndClose(Show show, int closeWith) {
+  return ShowAndCloseWith(show, [closeWith](HWND box) { PressBoxButton(box, closeWith); });
 }
 
 }  // namespace
@@ -458,6 +478,31 @@ TEST(ShowMessage, GivesTheResultCodeOfTheButtonThatClosedIt) {
   for (const auto& c : cases) {
     const BoxOutcome outcome = ShowAndClose([&] { return ShowMessage("which button?", c.style); }, c.button);
     EXPECT_EQ(c.code, outcome.result) << "style " << c.style << " button " << c.button;
+  }
+}
+
+TEST(ShowMessage, AnOkBoxClosedByEscOrItsCloseBoxGivesZero) {
+  const auto esc = [](HWND box) { PostMessageA(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); };
+  const auto closeBox = [](HWND box) { PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0); };
+  const struct {
+    const char* how;
+    unsigned style;
+    void (*close)(HWND);
+    int code;
+  } cases[] = {
+      {"OK box, Esc", MB_OK, esc, 0},
+      {"OK box, close box", MB_OK, closeBox, 0},
+      {"OK box with the exclamation icon, Esc", MB_OK | MB_ICONEXCLAMATION, esc, 0},
+      // A box that has a Cancel button still answers Cancel.
+      {"OK and Cancel, Esc", MB_OKCANCEL, esc, 1},
+      {"OK and Cancel, close box", MB_OKCANCEL, closeBox, 1},
+  };
+  for (const auto& c : cases) {
+    const BoxOutcome outcome =
+        ShowAndCloseWith([&] { return ShowMessage("closed without a button", c.style); }, c.close);
+    EXPECT_EQ("closed without a button", outcome.view.text) << c.how << ": no box";
+    EXPECT_TRUE(outcome.closedByIt) << c.how << ": the box stayed open";
+    EXPECT_EQ(c.code, outcome.result) << c.how;
   }
 }
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,6 +90,98 @@ TEST_F(ToolTest, MainWindowIsAFixedDialogFrameCentredOnTheScreen) {
   EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 237) / 2, outer.top);
   EXPECT_EQ(1024, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(768, GetSystemMetrics(SM_CYSCREEN));
+}
+
+struct DesktopSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchShownToolWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<DesktopSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || WindowText(window) != kCaption || !(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE))
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The main window of the tool `processId` on the desktop `name`, once it has been shown; null if none came. A
+// window on another desktop is never visible from this one, so its own style tells.
+HWND WaitForShownWindowOnDesktop(const char* name, DWORD processId) {
+  DesktopSearch search = {processId, nullptr};
+  WaitUntil(
+      [&] {
+        HDESK desktop = OpenDesktopA(name, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+        if (!desktop) return false;
+        EnumDesktopWindows(desktop, MatchShownToolWindow, reinterpret_cast<LPARAM>(&search));
+        CloseDesktop(desktop);
+        return search.found != nullptr;
+      },
+      10000);
+  return search.found;
+}
+
+// The outer size the system gives any overlapped window with the main window's frame that is made at `place` with
+// 293 x 237 and then sized to that again, as the tool does, on the desktop `name`.
+SIZE SystemOuterSizeOnDesktop(const char* name, POINT place) {
+  SIZE size = {};
+  // A thread of its own: only a thread without windows may move to another desktop.
+  std::thread([&] {
+    HDESK desktop = OpenDesktopA(name, 0, FALSE, GENERIC_ALL);
+    if (!desktop || !SetThreadDesktop(desktop)) return;
+    HWND window = CreateWindowExA(0, "STATIC", "frame", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, place.x, place.y,
+                                  293, 237, nullptr, nullptr, nullptr, nullptr);
+    MoveWindow(window, place.x, place.y, 293, 237, FALSE);
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    size = {outer.right - outer.left, outer.bottom - outer.top};
+    DestroyWindow(window);
+  }).join();
+  return size;
+}
+
+// Each screen size runs the tool on a Wine desktop of its own, which Wine sizes by the value of its name under
+// HKCU\Software\Wine\Explorer\Desktops: the 1024x768 desktop that the other tests share stays as it is. The
+// place is the tool's; on the screen smaller than the window the system also clamps the outer size to the screen
+// and the frame, as it does for every overlapped window, and the tool's own resize does not undo it.
+TEST_F(ToolTest, MainWindowIsCentredOnScreensOfOtherSizes) {
+  LayOutSimulatorFolder(folder);
+  const struct {
+    const char* desktop;
+    const char* size;
+    POINT place;
+  } screens[] = {
+      {"KestrovScreen1920x1080", "1920x1080", {813, 421}},
+      {"KestrovScreen200x150", "200x150", {-46, -43}},
+  };
+  HKEY desktops;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0,
+                                           KEY_SET_VALUE, nullptr, &desktops, nullptr));
+  for (const auto& screen : screens) {
+    RegSetValueExA(desktops, screen.desktop, 0, REG_SZ, reinterpret_cast<const BYTE*>(screen.size),
+                   static_cast<DWORD>(std::strlen(screen.size) + 1));
+    Child tool = StartChild("\"" + exe + "\"", nullptr, nullptr, screen.desktop);
+    HWND window = WaitForShownWindowOnDesktop(screen.desktop, tool.id);
+    EXPECT_NE(nullptr, window) << screen.size;
+    if (window) {
+      RECT outer;
+      GetWindowRect(window, &outer);
+      EXPECT_EQ(screen.place.x, outer.left) << screen.size;
+      EXPECT_EQ(screen.place.y, outer.top) << screen.size;
+      const SIZE system = SystemOuterSizeOnDesktop(screen.desktop, screen.place);
+      EXPECT_EQ(system.cx, outer.right - outer.left) << screen.size;
+      EXPECT_EQ(system.cy, outer.bottom - outer.top) << screen.size;
+      std::printf("on a %s screen: at (%ld, %ld), %ld x %ld\n", screen.size, outer.left, outer.top,
+                  outer.right - outer.left, outer.bottom - outer.top);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(0u, WaitChild(tool)) << screen.size;
+    KillChild(tool);
+    RegDeleteValueA(desktops, screen.desktop);
+  }
+  RegCloseKey(desktops);
 }
 
 TEST_F(ToolTest, ControlsAreCreatedAsDefinedAndStackedInDefinitionOrder) {
@@ -174,11 +269,58 @@ TEST_F(ToolTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActive) {
   DestroyWindow(other);
 }
 
+// Keys that mean nothing in this window, each pressed on the focused repair button. Keys are taken in the order
+// they are pressed: once the Tab after a key has moved the focus, the key has been handled, and a click it made
+// would have run its copies and be waiting in its notice. A repair shows itself within seconds (copies, three
+// registrations, the notice, a start), so the watch for one lasts that long; the space bar at the end shows that
+// the same watch does see a repair.
+TEST_F(ToolTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
+  LayOutSimulatorFolder(folder);
+  ToolRun tool(exe);
+  ASSERT_NE(nullptr, tool.window());
+  tool.bringToFront();
+  HWND repair = tool.control(kRepairButton), help = tool.control(kHelpButton);
+  ASSERT_EQ(repair, tool.waitFocus(repair));
+  const struct {
+    const char* keys;
+    WORD key;
+    bool alt;
+  } keys[] = {{"Enter", VK_RETURN, false}, {"F1", VK_F1, false}, {"Alt+K", 'K', true}, {"Alt+1", '1', true}};
+  for (const auto& k : keys) {
+    PressKey(k.key, false, false, k.alt);
+    PressKey(VK_TAB);
+    EXPECT_EQ(help, tool.waitFocus(help)) << "the Tab after " << k.keys << " did not move the focus";
+    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << k.keys << " brought up a box";
+    PressKey(VK_TAB, true);
+    ASSERT_EQ(repair, tool.waitFocus(repair)) << "after " << k.keys;
+  }
+  auto copies = [&] {
+    int count = 0;
+    for (const Component& component : kComponents) count += FileExists(SystemCopyOf(component));
+    return count;
+  };
+  auto anySign = [&] {
+    return copies() || !RegistrationEvents(registrationLog).empty() || !SimulatorStarts(simulatorLog).empty() ||
+           WaitForBox(tool.processId(), nullptr, 0);
+  };
+  EXPECT_FALSE(WaitUntil(anySign, 4000)) << "something happened";
+  EXPECT_EQ(0, copies());
+  EXPECT_TRUE(RegistrationEvents(registrationLog).empty()) << "registered";
+  EXPECT_TRUE(SimulatorStarts(simulatorLog).empty()) << "started the simulator";
+  EXPECT_TRUE(IsWindowEnabled(tool.window()));
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
+
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(WaitUntil(anySign, 10000)) << "the watch did not see the space bar's repair either";
+  ConfirmNotice(tool);
+  ExpectSystemCopiesEqual(folder);
+}
+
 TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
   LayOutSimulatorFolder(folder);
   const struct {
     const char* how;
-    bool withSpareKeys;  // Esc with Shift or Ctrl first, which must not close
+    bool withSpareKeys;  // Esc with Shift, Ctrl or Alt first, which must not close
     void (*close)(const ToolRun&);
   } cases[] = {
       {"Esc", true, [](const ToolRun&) { PressKey(VK_ESCAPE); }},
@@ -188,6 +330,7 @@ TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
          PressKey(VK_ESCAPE);
        }},
       {"close box", false, [](const ToolRun& tool) { PostMessageA(tool.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Alt+F4", false, [](const ToolRun&) { PressKey(VK_F4, false, false, true); }},
   };
   for (const auto& c : cases) {
     ToolRun tool(exe);
@@ -196,6 +339,7 @@ TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
     if (c.withSpareKeys) {
       PressKey(VK_ESCAPE, true);
       PressKey(VK_ESCAPE, false, true);
+      PressKey(VK_ESCAPE, false, false, true);
       EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "Esc with a modifier closed the tool";
       tool.bringToFront();
     }
@@ -217,6 +361,29 @@ TEST_F(ToolTest, FeedbackMessageToThePromptLabelReturnsZero) {
   }
   EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 300));
   EXPECT_EQ("你确定引爆GTX690么？", WindowText(tool.control(kPromptLabel)));
+}
+
+// Asked at log-off whether it may end, the tool says yes and goes on as it was. A click posted after the question
+// still brings up its box, so a close that the question had queued would have been handled first.
+TEST_F(ToolTest, AgreesToEndTheSessionAndStaysAsItWas) {
+  LayOutSimulatorFolder(folder);
+  ToolRun tool(exe);
+  ASSERT_NE(nullptr, tool.window());
+  RECT before, after;
+  GetWindowRect(tool.window(), &before);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(
+      SendMessageTimeoutA(tool.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), answer);
+  Click(tool.control(kHelpButton));
+  HWND help = WaitForBox(tool.processId(), "信息：");
+  ASSERT_NE(nullptr, help) << "the window no longer answers a click";
+  EXPECT_TRUE(IsWindowVisible(tool.window()));
+  GetWindowRect(tool.window(), &after);
+  EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
+  PressBoxButton(help, IDOK);
+  EXPECT_TRUE(WaitWindowGone(help));
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
 }
 
 TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
@@ -244,6 +411,45 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   twice.insert(twice.end(), kRegistrationOrder.begin(), kRegistrationOrder.end());
   EXPECT_EQ(twice, Registrations(registrationLog));
   EXPECT_EQ(2u, WaitForSimulator(2).size());
+}
+
+// Here each registration takes four seconds between its "start" and its "end". The repair waits at most a second
+// for each regsvr32 to be ready for input and never for one to end, so the three run side by side and the notice
+// comes up while they all still run. The driver writes "notice" into the same log when it sees the notice, so the
+// log's order is the order of the events; nothing is timed.
+TEST_F(ToolTest, RegistrationsOverlapAndTheNoticeComesBeforeTheFirstHasEnded) {
+  LayOutSimulatorFolder(folder);
+  SetEnvironmentVariableA("KESTROV_REGISTRATION_DELAY_MS", "4000");
+  ToolRun tool(exe);
+  SetEnvironmentVariableA("KESTROV_REGISTRATION_DELAY_MS", nullptr);  // the tool has it; the tests after this do not
+  ASSERT_NE(nullptr, tool.window());
+  Click(tool.control(kRepairButton));
+  // Waited for long enough to see a tool that waits for each registration to end, so that the order below tells.
+  ASSERT_NE(nullptr, WaitForBox(tool.processId(), "信息：", 30000));
+  ASSERT_TRUE(AppendDriverEvent(registrationLog, "notice"));
+
+  // "start msstdfmt", "notice", "end msstdfmt", ... in the order they happened.
+  std::vector<std::string> order;
+  auto readOrder = [&] {
+    order.clear();
+    for (const RegistrationEvent& event : RegistrationEvents(registrationLog))
+      order.push_back(event.event == "notice" ? event.event : event.event + " " + event.baseName());
+    return std::count_if(order.begin(), order.end(), [](const std::string& e) { return e.rfind("end ", 0) == 0; });
+  };
+  EXPECT_TRUE(WaitUntil([&] { return readOrder() == 3; }, 30000)) << "three registrations ended";
+  ConfirmNotice(tool);
+  std::string seen;
+  for (const std::string& event : order) seen += event + "; ";
+  auto at = [&](const std::string& event) {
+    const auto found = std::find(order.begin(), order.end(), event);
+    EXPECT_NE(order.end(), found) << event << " missing from " << seen;
+    return found - order.begin();
+  };
+  for (size_t i = 1; i < kRegistrationOrder.size(); ++i)
+    EXPECT_LT(at("start " + kRegistrationOrder[i]), at("end " + kRegistrationOrder[i - 1]))
+        << kRegistrationOrder[i] << " started only after " << kRegistrationOrder[i - 1] << " had ended: " << seen;
+  for (const std::string& name : kRegistrationOrder)
+    EXPECT_LT(at("notice"), at("end " + name)) << "the notice came only after " << name << " had ended: " << seen;
 }
 
 // The tool has the system's regsvr32 of its own bitness register the copies. For the shipped 32-bit tool on 64-bit
@@ -301,8 +507,12 @@ TEST_F(ToolTest, SpaceBarOnTheFocusedButtonClicksIt) {
   ToolRun tool(exe);
   ASSERT_NE(nullptr, tool.window());
   tool.bringToFront();
+  ASSERT_EQ(tool.control(kRepairButton), tool.waitFocus(tool.control(kRepairButton)));
   PressKey(VK_SPACE);
   ConfirmNotice(tool);
+  // The whole repair ran, not only its notice.
+  ExpectSystemCopiesEqual(folder);
+  EXPECT_EQ(kRegistrationOrder, Registrations(registrationLog));
   EXPECT_EQ(1u, WaitForSimulator(1).size());
 }
 

@@ -1,6 +1,8 @@
 // GUI helper for the RunProgram tests.
 //   gui_child busy MS MARKER   stays busy for MS without a message loop, then writes MARKER
 //   gui_child startup OUT      writes the dwFlags and wShowWindow it was started with to OUT
+//   gui_child ready MS MARKER  stays busy for MS without a message loop, writes MARKER, then waits for input in a
+//                              message loop for a second: MARKER marks the moment it became ready
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (__argc >= 4 && std::strcmp(__argv[1], "busy") == 0) {
     Sleep(std::atoi(__argv[2]));
     if (FILE* out = std::fopen(__argv[3], "wb")) std::fclose(out);
+    return 0;
+  }
+  if (__argc >= 4 && std::strcmp(__argv[1], "ready") == 0) {
+    Sleep(std::atoi(__argv[2]));
+    if (FILE* out = std::fopen(__argv[3], "wb")) std::fclose(out);
+    // Waiting in GetMessageA with nothing queued is what WaitForInputIdle waits for; the timer ends the wait.
+    SetTimer(nullptr, 0, 1000, nullptr);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0 && message.message != WM_TIMER) DispatchMessageA(&message);
     return 0;
   }
   if (__argc >= 3 && std::strcmp(__argv[1], "startup") == 0) {

@@ -69,7 +69,7 @@ BOOL CALLBACK ReadBoxChild(HWND child, LPARAM param) {
   if (lstrcmpiA(cls.c_str(), "Static") == 0) {
     // The icon static has another id under Wine than under Windows; its style tells it.
     if ((style & SS_TYPEMASK) == SS_ICON) {
-      if (IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0)) view->hasIcon = true;
+      if (IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0)) view->hasIcon = true, view->icon = child;
     } else if (id == 0xFFFF) {
       view->text = WindowText(child);
     }
@@ -113,9 +113,10 @@ HWND WaitForFocus(HWND window, HWND expected, int timeoutMs) {
   return focus;
 }
 
-Child StartChild(const std::string& commandLine, const char* directory, const char* environment) {
+Child StartChild(const std::string& commandLine, const char* directory, const char* environment, const char* desktop) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  startup.lpDesktop = const_cast<char*>(desktop);
   PROCESS_INFORMATION info = {};
   std::string writable = commandLine;
   Child child;

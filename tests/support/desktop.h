@@ -34,6 +34,7 @@ struct BoxView {
   std::string caption;
   std::string text;
   bool hasIcon = false;
+  HWND icon = nullptr;         // the static that shows it
   std::vector<int> buttonIds;  // visible push buttons, by control id
 };
 BoxView ReadBox(HWND box);
@@ -59,8 +60,10 @@ struct Child {
   DWORD id = 0;
 };
 // Starts `commandLine` in `directory` (null: the test's own); `environment`
-// is a double-zero-terminated block or null for the test's own.
-Child StartChild(const std::string& commandLine, const char* directory = nullptr, const char* environment = nullptr);
+// is a double-zero-terminated block or null for the test's own; `desktop` names the desktop it runs on (null: the
+// test's own).
+Child StartChild(const std::string& commandLine, const char* directory = nullptr, const char* environment = nullptr,
+                 const char* desktop = nullptr);
 // The exit code after the child ended, or STILL_ACTIVE when it did not end in time.
 DWORD WaitChild(Child& child, int timeoutMs = 15000);
 void KillChild(Child& child);
@@ -79,7 +82,7 @@ std::string HelperPath(const char* name);  // a helper built beside the test pro
 
 // ---- Files -----------------------------------------------------------------
 
-// A fresh, empty folder for one test, removed with everything in it at the end.
+// A fresh, empty folder for one test, removed with everything in it at the end; no two in a process share a path.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& name);

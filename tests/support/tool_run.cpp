@@ -59,6 +59,22 @@ std::vector<RegistrationEvent> RegistrationEvents(const std::string& log) {
   return events;
 }
 
+bool AppendDriverEvent(const std::string& log, const char* event) {
+  const std::string line = std::string("\t") + event + "\t\t\t\t\t\r\n";
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Sleep(10);  // a registration holds it for its own line
+      continue;
+    }
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == line.size();
+  }
+  return false;
+}
+
 std::vector<std::string> Registrations(const std::string& log) {
   std::vector<RegistrationEvent> starts;
   for (const RegistrationEvent& event : RegistrationEvents(log))

@@ -55,6 +55,10 @@ struct RegistrationEvent {
 };
 std::vector<RegistrationEvent> RegistrationEvents(const std::string& log);
 
+// Appends a line of the driver's own to that log, event `event` and every other field empty, under the same
+// exclusive open as the components' lines: its place among them is the moment the driver saw what it names.
+bool AppendDriverEvent(const std::string& log, const char* event);
+
 // The registrations logged by the stand-in components, as the base names of
 // the files registered, in the order their regsvr32 processes were started.
 std::vector<std::string> Registrations(const std::string& log);
