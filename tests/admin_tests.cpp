@@ -288,7 +288,7 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
     EXPECT_FALSE(FileExists(SystemCopyOf(component))) << component.fileName << " copied";
   EXPECT_FALSE(FileExists(scratch / "registrations.log")) << "registered";
   EXPECT_FALSE(FileExists(scratch / "simulator.log")) << "the simulator started";
-  EXPECT_EQ(1u, LogLines(shellLog).size()) << "the support page was opened";
+  EXPECT_EQ(1u, ReadLogLines(shellLog).size()) << "the support page was opened";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
 
   PressBoxButton(report, IDOK);
