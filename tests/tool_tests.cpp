@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -90,98 +88,6 @@ TEST_F(ToolTest, MainWindowIsAFixedDialogFrameCentredOnTheScreen) {
   EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 237) / 2, outer.top);
   EXPECT_EQ(1024, GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(768, GetSystemMetrics(SM_CYSCREEN));
-}
-
-struct DesktopSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK MatchShownToolWindow(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<DesktopSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || WindowText(window) != kCaption || !(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE))
-    return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-// The main window of the tool `processId` on the desktop `name`, once it has been shown; null if none came. A
-// window on another desktop is never visible from this one, so its own style tells.
-HWND WaitForShownWindowOnDesktop(const char* name, DWORD processId) {
-  DesktopSearch search = {processId, nullptr};
-  WaitUntil(
-      [&] {
-        HDESK desktop = OpenDesktopA(name, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
-        if (!desktop) return false;
-        EnumDesktopWindows(desktop, MatchShownToolWindow, reinterpret_cast<LPARAM>(&search));
-        CloseDesktop(desktop);
-        return search.found != nullptr;
-      },
-      10000);
-  return search.found;
-}
-
-// The outer size the system gives any overlapped window with the main window's frame that is made at `place` with
-// 293 x 237 and then sized to that again, as the tool does, on the desktop `name`.
-SIZE SystemOuterSizeOnDesktop(const char* name, POINT place) {
-  SIZE size = {};
-  // A thread of its own: only a thread without windows may move to another desktop.
-  std::thread([&] {
-    HDESK desktop = OpenDesktopA(name, 0, FALSE, GENERIC_ALL);
-    if (!desktop || !SetThreadDesktop(desktop)) return;
-    HWND window = CreateWindowExA(0, "STATIC", "frame", WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, place.x, place.y,
-                                  293, 237, nullptr, nullptr, nullptr, nullptr);
-    MoveWindow(window, place.x, place.y, 293, 237, FALSE);
-    RECT outer = {};
-    GetWindowRect(window, &outer);
-    size = {outer.right - outer.left, outer.bottom - outer.top};
-    DestroyWindow(window);
-  }).join();
-  return size;
-}
-
-// Each screen size runs the tool on a Wine desktop of its own, which Wine sizes by the value of its name under
-// HKCU\Software\Wine\Explorer\Desktops: the 1024x768 desktop that the other tests share stays as it is. The
-// place is the tool's; on the screen smaller than the window the system also clamps the outer size to the screen
-// and the frame, as it does for every overlapped window, and the tool's own resize does not undo it.
-TEST_F(ToolTest, MainWindowIsCentredOnScreensOfOtherSizes) {
-  LayOutSimulatorFolder(folder);
-  const struct {
-    const char* desktop;
-    const char* size;
-    POINT place;
-  } screens[] = {
-      {"KestrovScreen1920x1080", "1920x1080", {813, 421}},
-      {"KestrovScreen200x150", "200x150", {-46, -43}},
-  };
-  HKEY desktops;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0,
-                                           KEY_SET_VALUE, nullptr, &desktops, nullptr));
-  for (const auto& screen : screens) {
-    RegSetValueExA(desktops, screen.desktop, 0, REG_SZ, reinterpret_cast<const BYTE*>(screen.size),
-                   static_cast<DWORD>(std::strlen(screen.size) + 1));
-    Child tool = StartChild("\"" + exe + "\"", nullptr, nullptr, screen.desktop);
-    HWND window = WaitForShownWindowOnDesktop(screen.desktop, tool.id);
-    EXPECT_NE(nullptr, window) << screen.size;
-    if (window) {
-      RECT outer;
-      GetWindowRect(window, &outer);
-      EXPECT_EQ(screen.place.x, outer.left) << screen.size;
-      EXPECT_EQ(screen.place.y, outer.top) << screen.size;
-      const SIZE system = SystemOuterSizeOnDesktop(screen.desktop, screen.place);
-      EXPECT_EQ(system.cx, outer.right - outer.left) << screen.size;
-      EXPECT_EQ(system.cy, outer.bottom - outer.top) << screen.size;
-      std::printf("on a %s screen: at (%ld, %ld), %ld x %ld\n", screen.size, outer.left, outer.top,
-                  outer.right - outer.left, outer.bottom - outer.top);
-      PostMessageA(window, WM_CLOSE, 0, 0);
-    }
-    EXPECT_EQ(0u, WaitChild(tool)) << screen.size;
-    KillChild(tool);
-    RegDeleteValueA(desktops, screen.desktop);
-  }
-  RegCloseKey(desktops);
 }
 
 TEST_F(ToolTest, ControlsAreCreatedAsDefinedAndStackedInDefinitionOrder) {

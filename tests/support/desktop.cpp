@@ -113,10 +113,9 @@ HWND WaitForFocus(HWND window, HWND expected, int timeoutMs) {
   return focus;
 }
 
-Child StartChild(const std::string& commandLine, const char* directory, const char* environment, const char* desktop) {
+Child StartChild(const std::string& commandLine, const char* directory, const char* environment) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  startup.lpDesktop = const_cast<char*>(desktop);
   PROCESS_INFORMATION info = {};
   std::string writable = commandLine;
   Child child;
