@@ -24,6 +24,10 @@ constexpr int kComponentCount = sizeof RepairComponents / sizeof RepairComponent
 
 constexpr char kSimulator[] = "\\Kestrov汉化版.exe";
 
+// The program that the registration command lines name. The elevated tool starts the system's own, in the system
+// folder: a search would take a regsvr32.exe from the tool's folder first.
+constexpr char kRegistrar[] = "regsvr32.exe";
+
 }  // namespace
 
 void OnRepairClicked() {
@@ -34,7 +38,7 @@ void OnRepairClicked() {
     CopyFileReplacing(source, component.destination);
     FreeText(source);
   }
-  for (int i = kComponentCount - 1; i >= 0; --i) RunProgram(RepairComponents[i].registration);
+  for (int i = kComponentCount - 1; i >= 0; --i) RunSystemProgram(kRegistrar, RepairComponents[i].registration);
   ShowMessage(kLaunchNotice, kPlainBox);
   char* runDirectory = GetRunDirectory();
   // Quoted: unquoted, a folder such as "D:\My Tools" would make the elevated

@@ -14,13 +14,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   int exitCode = 0;
   if (IsWindow(window)) {
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    MSG message = {};
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
       if (PreTranslateWindowKey(&message)) continue;
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
-    exitCode = static_cast<int>(message.wParam);
+    // GetMessageA fails (-1) without a WM_QUIT to carry a code: the tool then ends as on a failure.
+    exitCode = got == 0 ? static_cast<int>(message.wParam) : -1;
   }
 
   RaiseEventHold();  // for good: no event after the end has begun

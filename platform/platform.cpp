@@ -24,12 +24,14 @@ constexpr char kAdminLibrary[] = "shell32.DLL";
 constexpr char kAdminFunction[] = "IsUserAnAdmin";
 
 // The executable's full path, read into a buffer that grows until the path
-// fits: a truncated path would give a wrong run directory.
+// fits: a truncated path would give a wrong run directory. A path that fills
+// the buffer but for one byte may still be cut short: the ANSI text stops
+// before a double-byte character that does not fit whole.
 char* ReadModulePath() {
   for (DWORD size = MAX_PATH;; size *= 2) {
     char* path = AllocateText(size);
     const DWORD length = GetModuleFileNameA(nullptr, path, size);
-    if (length < size) {
+    if (length + 1 < size) {
       path[length] = '\0';
       return path;
     }
@@ -37,9 +39,22 @@ char* ReadModulePath() {
   }
 }
 
+// The tool runs elevated from a folder that other programs may have written to:
+// from here on, a library loaded by name comes from the system folder only, not
+// from the tool's folder nor from the current directory. SetDefaultDllDirectories
+// is bound by name because Windows 7 without its update lacks it; there
+// SetDllDirectoryA("") at least takes the current directory out.
+void RestrictLibrarySearch() {
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+}
+
 }  // namespace
 
 void StartPlatform() {
+  RestrictLibrarySearch();  // before OLE, which loads libraries of its own
   OleInitialize(nullptr);
   char* path = ReadModulePath();
   const int length = RunDirectoryLength(path);

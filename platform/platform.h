@@ -23,6 +23,10 @@ bool CopyFileReplacing(const char* source, const char* destination);
 constexpr int kDefaultWindowStyle = 2;
 bool RunProgram(const char* commandLine, bool wait = false, int windowStyle = kDefaultWindowStyle);
 
+// Starts `program` (a file name) from the system folder, found by no search, with the command line as it stands and
+// the system folder as its current directory; otherwise as RunProgram without wait and with the default style.
+bool RunSystemProgram(const char* program, const char* commandLine);
+
 // Message result codes: 0 OK (and any failure), 1 Cancel, 2 Abort, 3 Retry,
 // 4 Ignore, 5 Yes, 6 No.
 int ShowMessage(const char* message, unsigned style = 0);

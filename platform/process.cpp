@@ -14,13 +14,13 @@ constexpr WORD kShowWindowForStyle[] = {
 };
 constexpr int kStyleCount = sizeof kShowWindowForStyle / sizeof kShowWindowForStyle[0];
 
-}  // namespace
-
 #ifndef _WIN64
 static_assert(sizeof(STARTUPINFOA) == 68, "STARTUPINFOA of the 32-bit tool");
 #endif
 
-bool RunProgram(const char* commandLine, bool wait, int windowStyle) {
+// Starts `application` (null: the program the command line names, found by the system's search) with
+// `commandLine`, in `directory` (null: the tool's current directory).
+bool StartProgram(const char* application, const char* commandLine, const char* directory, bool wait, int windowStyle) {
   const int code = windowStyle < 1 ? 1 : windowStyle > kStyleCount ? kStyleCount : windowStyle;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -30,7 +30,7 @@ bool RunProgram(const char* commandLine, bool wait, int windowStyle) {
   // CreateProcessA wants a writable command line; the copy carries the same bytes.
   char* writable = JoinText({commandLine});
   const BOOL created =
-      CreateProcessA(nullptr, writable, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+      CreateProcessA(application, writable, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &process);
   FreeText(writable);
   if (!created) return false;
   if (wait)
@@ -40,4 +40,22 @@ bool RunProgram(const char* commandLine, bool wait, int windowStyle) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+}  // namespace
+
+bool RunProgram(const char* commandLine, bool wait, int windowStyle) {
+  return StartProgram(nullptr, commandLine, nullptr, wait, windowStyle);
+}
+
+bool RunSystemProgram(const char* program, const char* commandLine) {
+  // The system folder as the system reports it: for a 32-bit tool on 64-bit Windows this names System32, and the
+  // system runs SysWOW64's program from it.
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, sizeof folder);
+  if (!length || length >= sizeof folder) return false;
+  char* application = JoinText({folder, "\\", program});
+  const bool started = StartProgram(application, commandLine, folder, false, kDefaultWindowStyle);
+  FreeText(application);
+  return started;
 }

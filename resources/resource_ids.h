@@ -9,3 +9,6 @@
 
 // The application icon group, by name; the shell shows the first group as the file's icon.
 #define APP_ICON_NAME "DEFAULT_ICON"
+
+// The version information that the file's Properties show; id 1 is where Windows looks first.
+#define IDR_VERSION_INFO 1

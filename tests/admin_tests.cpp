@@ -24,18 +24,7 @@ namespace {
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
 constexpr char kSupportCall[] =
-    "ShellExecuteA window=0 verb=open file=https://feiyuan-sim.example/kestrov parameters=<null> "
-    "directory=<null> show=1";
-
-std::vector<std::string> LogLines(const std::string& log) {
-  std::string bytes;
-  std::vector<std::string> lines;
-  if (!ReadFileBytes(log, &bytes)) return lines;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
-    lines.push_back(bytes.substr(at, end - at));
-  return lines;
-}
+    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
 
 class AdminTest : public ::testing::Test {
  protected:
@@ -46,7 +35,7 @@ class AdminTest : public ::testing::Test {
                                               "environment that starts this driver";
     RemoveSystemCopies();
     SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", (scratch / "registrations.log").c_str());
-    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", (scratch / "simulator.log").c_str());
+    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
   }
   void TearDown() override { RemoveSystemCopies(); }
 
@@ -61,7 +50,7 @@ class AdminTest : public ::testing::Test {
 
   std::vector<std::string> AdminQueries() const {
     std::vector<std::string> queries;
-    for (const std::string& line : LogLines(shellLog))
+    for (const std::string& line : ReadLogLines(shellLog))
       if (line.compare(0, 13, "IsUserAnAdmin") == 0) queries.push_back(line);
     return queries;
   }
@@ -78,12 +67,16 @@ class AdminTest : public ::testing::Test {
     HWND repair = GetDlgItem(window, kRepairButton);
     EXPECT_EQ(repair, WaitForFocus(window, repair, 1000)) << "focus once the window is shown";
 
+    const size_t simulatorStarts = SimulatorStarts(simulatorLog).size();
     PostMessageA(repair, BM_CLICK, 0, 0);
     HWND notice = WaitForBox(tool.processId(), "信息：");
     ASSERT_NE(nullptr, notice) << "repair";
     EXPECT_EQ("将尝试打开模拟器，", ReadBox(notice).text);
     PressBoxButton(notice, IDOK);
     ASSERT_TRUE(WaitWindowGone(notice));
+    // The simulator starts once the notice is closed; one still starting when the test removes its folder would
+    // outlive the test.
+    EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog).size() > simulatorStarts; }, 10000));
 
     PostMessageA(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
     HWND help = WaitForBox(tool.processId(), "信息：");
@@ -96,7 +89,7 @@ class AdminTest : public ::testing::Test {
     std::vector<std::string> lines;
     WaitUntil(
         [&] {
-          lines = LogLines(shellLog);
+          lines = ReadLogLines(shellLog);
           return !lines.empty() && lines.back().compare(0, 13, "ShellExecuteA") == 0;
         },
         5000);
@@ -107,6 +100,7 @@ class AdminTest : public ::testing::Test {
 
   ScratchFolder scratch{"admin"};
   const std::string shellLog = scratch / "shell.log";
+  const std::string simulatorLog = scratch / "simulator.log";
   const std::string folder = scratch / "模拟器";
   const std::string exe = folder + "\\KestrovRepair.exe";
 };
@@ -294,7 +288,7 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
     EXPECT_FALSE(FileExists(SystemCopyOf(component))) << component.fileName << " copied";
   EXPECT_FALSE(FileExists(scratch / "registrations.log")) << "registered";
   EXPECT_FALSE(FileExists(scratch / "simulator.log")) << "the simulator started";
-  EXPECT_EQ(1u, LogLines(shellLog).size()) << "the support page was opened";
+  EXPECT_EQ(1u, ReadLogLines(shellLog).size()) << "the support page was opened";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
 
   PressBoxButton(report, IDOK);

@@ -1,12 +1,14 @@
 # Reads the shipped 32-bit KestrovRepair.exe back with pefile: what a Windows 7 or 10 user needs, and nothing else.
-"""Usage: check_release.py BUILD_DIR SOURCE_DIR
+"""Usage: check_release.py BUILD_DIR SOURCE_DIR VERSION
 
 Checks BUILD_DIR/KestrovRepair.exe (the win32 preset's output): machine i386,
-GUI subsystem whose version Windows 7 accepts, imports from system DLLs only,
+GUI subsystem whose version Windows 7 accepts, ASLR and DEP with the
+relocations ASLR needs, imports from system DLLs only,
 ANSI functions wherever the tool's own code calls a function that has an A/W
 pair, no IsUserAnAdmin import, exactly the resources the tool needs (the
-manifest, DEFAULT_ICON first, the picture), and the size budget. Prints the
-size; exits 1 with one line per fault.
+manifest, DEFAULT_ICON first, the picture, the version information of VERSION
+as the Properties sheet shows it), and the size budget. Prints the size; exits
+1 with one line per fault.
 """
 import os
 import re
@@ -17,14 +19,19 @@ import pefile
 
 import check_manifest
 
-SIZE_BUDGET = 300 * 1024
+SIZE_BUDGET = 200 * 1024
 WINDOWS_7 = (6, 1)
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
 PAIRED_DLLS = ("kernel32", "user32", "gdi32", "shell32")
 OWN_CODE = ("libkestrov_app.a", "libkestrov_platform.a", "CMakeFiles/KestrovRepair.dir/app/main.cpp.obj")
 NM = "i686-w64-mingw32-nm"
 IMPORT_LIBS = "/usr/i686-w64-mingw32/lib"
-RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_MANIFEST = 3, 10, 14, 24
+RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
+LANG_ZH_CN, CODE_PAGE_936 = 0x0804, 936
+VOS_NT_WINDOWS32, VFT_APP = 0x40004, 1
+PRODUCT = "win7/10 Kestrov修复器"
+# The communities the help text names as the publishers, each of which the company and the copyright must name.
+PUBLISHERS = ("飞鸢模拟论坛", "云岭仿真爱好者协会", "星河汉化论坛", "飞鸢交流1群", "飞鸢交流2群")
 
 
 def imported_functions(paths, defined):
@@ -47,7 +54,50 @@ def resources(pe):
     return found
 
 
-def check(build_dir, source_dir):
+def version_faults(pe, found, version):
+    """What is wrong with the version information, against `version` ("1.2.3")."""
+    entries = found.get(RT_VERSION, [])
+    if [(ident, lang) for ident, lang, _ in entries] != [(1, LANG_ZH_CN)]:
+        return [f"version resources {[(ident, lang) for ident, lang, _ in entries]}, expected one: id 1, language "
+                f"{LANG_ZH_CN}"]
+    faults = []
+    major, minor, patch = (int(part) for part in version.split("."))
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    numbers = (major << 16 | minor, patch << 16)
+    if (fixed.FileVersionMS, fixed.FileVersionLS) != numbers or (fixed.ProductVersionMS,
+                                                                   fixed.ProductVersionLS) != numbers:
+        faults.append(f"fixed file and product version are not {version}.0")
+    if (fixed.FileOS, fixed.FileType, fixed.FileFlags) != (VOS_NT_WINDOWS32, VFT_APP, 0):
+        faults.append(f"fixed info: OS {fixed.FileOS:#x}, type {fixed.FileType}, flags {fixed.FileFlags:#x}; "
+                      "expected a released application for 32-bit Windows")
+    tables, translations = [], []
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        tables += getattr(info, "StringTable", [])
+        translations += [var.entry.get(b"Translation") for var in getattr(info, "Var", [])]
+    expected_key = f"{LANG_ZH_CN:04X}{CODE_PAGE_936:04X}"
+    if [table.LangID.decode().upper() for table in tables] != [expected_key]:
+        return faults + [f"string tables {[table.LangID for table in tables]}, expected one: {expected_key}"]
+    if translations != [f"{LANG_ZH_CN:#06x} {CODE_PAGE_936:#06x}"]:
+        faults.append(f"translations {translations}, expected Chinese (PRC) in code page 936")
+    strings = {key.decode(): value.decode("utf-8") for key, value in tables[0].entries.items()}
+    expected = {"FileDescription": PRODUCT, "ProductName": PRODUCT, "OriginalFilename": "KestrovRepair.exe",
+                "FileVersion": version, "ProductVersion": version}
+    for key, value in expected.items():
+        if strings.get(key) != value:
+            faults.append(f"version string {key} is {strings.get(key)!r}, expected {value!r}")
+    for key in ("CompanyName", "LegalCopyright"):
+        missing = [name for name in PUBLISHERS if name not in strings.get(key, "")]
+        if missing:
+            faults.append(f"version string {key} ({strings.get(key)!r}) does not name {', '.join(missing)}")
+    for key, value in strings.items():
+        try:
+            value.encode("cp936")
+        except UnicodeEncodeError:
+            faults.append(f"version string {key} ({value!r}) has characters that code page 936 lacks")
+    return faults
+
+
+def check(build_dir, source_dir, version):
     exe = os.path.join(build_dir, "KestrovRepair.exe")
     faults = check_manifest.check(exe, os.path.join(source_dir, "resources", "app.manifest"), "i386")
     pe = pefile.PE(exe)
@@ -55,9 +105,16 @@ def check(build_dir, source_dir):
 
     if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
         faults.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not the Windows GUI")
-    version = (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion)
-    if version > WINDOWS_7:
-        faults.append(f"subsystem version {version[0]}.{version[1]}: Windows 7 refuses more than 6.1")
+    subsystem = (pe.OPTIONAL_HEADER.MajorSubsystemVersion, pe.OPTIONAL_HEADER.MinorSubsystemVersion)
+    if subsystem > WINDOWS_7:
+        faults.append(f"subsystem version {subsystem[0]}.{subsystem[1]}: Windows 7 refuses more than 6.1")
+    wanted = {"DYNAMIC_BASE": 0x40, "NX_COMPAT": 0x100}
+    for name, flag in wanted.items():
+        if not pe.OPTIONAL_HEADER.DllCharacteristics & flag:
+            faults.append(f"DllCharacteristics lacks {name}")
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if pe.FILE_HEADER.Characteristics & 0x1 or not relocations.Size:
+        faults.append("no base relocations: Windows cannot move the image, so ASLR is off")
     if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
         faults.append("the file carries a symbol table")
     if any(section.Name.startswith(b".debug") or section.Name.startswith(b"/") for section in pe.sections):
@@ -74,8 +131,9 @@ def check(build_dir, source_dir):
             faults.append(f"the tool's own code calls {name}; the ANSI {name[:-1]}A is the one to call")
 
     found = resources(pe)
-    if set(found) != {RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST}:
-        faults.append(f"resource types {sorted(found)}, expected icon, icon group, picture and manifest only")
+    if set(found) != {RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_VERSION, RT_MANIFEST}:
+        faults.append(f"resource types {sorted(found)}, expected icon, icon group, picture, version information and "
+                      "manifest only")
     groups = found.get(RT_GROUP_ICON, [])
     if not groups or groups[0][0] != "DEFAULT_ICON" or len(groups) != 1:
         faults.append(f"icon groups {[g[0] for g in groups]}: DEFAULT_ICON must be the first and only one")
@@ -87,24 +145,27 @@ def check(build_dir, source_dir):
     if pictures != [expected_picture]:
         faults.append(f"{len(pictures)} data resources; expected only resources/background.jpg as it is")
 
+    faults += version_faults(pe, found, version)
+
     if size > SIZE_BUDGET:
         faults.append(f"{size} bytes, over the budget of {SIZE_BUDGET}")
     return faults, size
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 4:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     try:
-        faults, size = check(argv[1], argv[2])
+        faults, size = check(argv[1], argv[2], argv[3])
     except FileNotFoundError as missing:
         faults, size = [f"missing: {missing.filename} (the win32 preset builds it)"], 0
     for fault in faults:
         print(f"release: {fault}", file=sys.stderr)
     if not faults:
         print(f"release: KestrovRepair.exe {size} bytes of a budget of {SIZE_BUDGET}; i386 GUI, system DLLs only, "
-              "ANSI calls, manifest, DEFAULT_ICON and the picture")
+              "ASLR and DEP, ANSI calls, manifest, DEFAULT_ICON, the picture and the version information of "
+              f"{argv[3]}")
     return 1 if faults else 0
 
 

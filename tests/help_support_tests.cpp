@@ -18,7 +18,8 @@ const std::string kHelpText =
     "由飞鸢模拟论坛、云岭仿真爱好者协会、星河汉化论坛及飞鸢交流1群（583920174）、飞鸢交流2群（620481937）联合" +
     "发布。如有问题欢迎加群及回帖！PS：管理员权限是用了注册文件的";
 
-const char kSupportAddress[] = "https://feiyuan-sim.example/kestrov";
+// The build setting the tool was compiled with (CMake's KESTROV_SUPPORT_ADDRESS).
+const char kSupportAddress[] = KESTROV_SUPPORT_ADDRESS;
 
 // The harness's stand-in browser writes beside the Wine prefix.
 std::string BrowserLog() {

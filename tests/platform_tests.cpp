@@ -141,14 +141,26 @@ TEST(RunDirectory, DriveRootIgnoresTheDrivesRememberedFolder) {
 
 // Wine starts no program from a path longer than MAX_PATH, so the test process
 // reports such a path for itself, as Windows does: a buffer that is too small
-// gets the path cut short, and the whole size back.
+// gets the path cut short, and the whole size back. Or, as the ANSI text of a
+// path with double-byte characters can come back: the buffer filled but for one
+// byte, no error, and the text stopped before a character that does not fit whole.
 const std::string* g_ownPath;
+bool g_ansiCut;
 DWORD WINAPI ReportOwnPath(HMODULE, LPSTR buffer, DWORD size) {
   const DWORD length = static_cast<DWORD>(g_ownPath->size());
-  const DWORD copied = length < size ? length : size - 1;
+  DWORD copied = length < size ? length : size - 1;
+  if (g_ansiCut && copied < length) {
+    DWORD whole = 0;
+    for (DWORD next; whole < copied; whole = next) {
+      next = whole + (IsDBCSLeadByte(static_cast<BYTE>((*g_ownPath)[whole])) ? 2 : 1);
+      if (next > copied) break;
+    }
+    copied = whole;
+  }
   std::memcpy(buffer, g_ownPath->data(), copied);
   buffer[copied] = '\0';
   if (length < size) return length;
+  if (g_ansiCut) return size - 1;
   SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return size;
 }
@@ -156,19 +168,28 @@ DWORD WINAPI ReportOwnPath(HMODULE, LPSTR buffer, DWORD size) {
 TEST(RunDirectory, ExecutablePathOfAnyLengthIsReadWhole) {
   const struct {
     const char* name;
-    size_t length;  // of the executable's path
+    size_t length;       // of the executable's path
+    const char* prefix;  // of the folder's name
+    const char* filler;  // repeated after the prefix
+    bool ansiCut;
   } cases[] = {
-      {"fits MAX_PATH with its terminator", MAX_PATH - 1},
-      {"one byte too long", MAX_PATH},
-      {"far longer", 3 * MAX_PATH},
+      {"fits MAX_PATH with its terminator", MAX_PATH - 1, "", "k", false},
+      {"one byte too long", MAX_PATH, "", "k", false},
+      {"far longer", 3 * MAX_PATH, "", "k", false},
+      // The folder is exactly the 259 bytes that fit: the text has no backslash after it.
+      {"ANSI text filling the buffer but for one byte", MAX_PATH + 5, "", "模", true},
+      // The folder's last character would take the buffer's last two bytes.
+      {"ANSI text cut before a double-byte character", MAX_PATH + 6, "k", "模", true},
   };
   void* real = HookImport("kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ReportOwnPath));
   ASSERT_NE(nullptr, real);
   for (const auto& c : cases) {
-    const std::string folder = "C:\\tools\\" + std::string(c.length - std::strlen("C:\\tools\\\\k.exe"), 'k');
+    std::string folder = std::string("C:\\tools\\") + c.prefix;
+    while (folder.size() < c.length - std::strlen("\\k.exe")) folder += c.filler;
     const std::string path = folder + "\\k.exe";
     EXPECT_EQ(c.length, path.size()) << c.name;  // not ASSERT: a return here would leave the hook in place
     g_ownPath = &path;
+    g_ansiCut = c.ansiCut;
     StartPlatform();
     EXPECT_EQ(folder, Owned(GetRunDirectory())) << c.name;
     EndPlatform();

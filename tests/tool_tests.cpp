@@ -449,6 +449,7 @@ TEST_F(ToolTest, CopiesAndRegistrationsUseTheSystemFolderOfTheToolsBitness) {
       if (start.baseName() == component.baseName) fileName = component.fileName;
     EXPECT_EQ("regsvr32 C:\\WINDOWS\\system32\\" + fileName, start.commandLine);
   }
+  EXPECT_EQ(1u, WaitForSimulator(1).size());
 }
 
 TEST_F(ToolTest, SpaceBarOnTheFocusedButtonClicksIt) {

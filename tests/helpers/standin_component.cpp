@@ -6,7 +6,14 @@
 // the component was loaded from, the registering program, its bitness (32 or 64, and "wow64" when a 32-bit process
 // runs on 64-bit Windows), its current directory and its command line. Lines are appended under an exclusive open,
 // so their order in the file is the order in which the events happened.
+//
+// Built a second time with KESTROV_NEEDS_DEPENDENCY: that component imports kestrov_dependency.dll, so it loads only
+// where the loader finds that library.
 #include "platform/win32.h"
+
+#ifdef KESTROV_NEEDS_DEPENDENCY
+extern "C" __declspec(dllimport) int KestrovDependency();
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +63,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
+#ifdef KESTROV_NEEDS_DEPENDENCY
+  if (!KestrovDependency()) return E_FAIL;
+#endif
   if (!Log("start")) return E_FAIL;
   if (const char* delay = std::getenv("KESTROV_REGISTRATION_DELAY_MS")) Sleep(std::atoi(delay));
   return Log("end") ? S_OK : E_FAIL;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <tlhelp32.h>
+
 #include "platform/run_directory.h"
 
 std::string WindowText(HWND window) {
@@ -153,6 +155,22 @@ DWORD WaitChild(Child& child, int timeoutMs) {
   return code;
 }
 
+bool WaitProcessesGone(const char* exeName, int timeoutMs) {
+  return WaitUntil(
+      [&] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        PROCESSENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        bool found = false;
+        for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+          found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+        CloseHandle(snapshot);
+        return !found;
+      },
+      timeoutMs);
+}
+
 std::string EnvironmentWith(const std::vector<std::string>& settings) {
   auto nameOf = [](const std::string& entry) {
     // Wine keeps per-drive entries such as "=C:=C:\\"; their name starts after the first character.
@@ -195,8 +213,8 @@ std::string HelperPath(const char* name) { return OwnFolder() + "\\" + name; }
 ScratchFolder::ScratchFolder(const std::string& name) {
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
-  // Numbered within the process: a program that an earlier test started may still write into that test's folder
-  // (the simulator the tool starts as the test ends), and must not find it again under the next test.
+  // A number of its own for each folder of the process: a program that one test started and did not wait for (a
+  // simulator launched as the test ended) must not write its log into the next test's folder of the same name.
   static int serial = 0;
   path_ = std::string(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
           std::to_string(++serial);
@@ -244,6 +262,16 @@ bool ReadFileBytes(const std::string& path, std::string* bytes) {
   while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) bytes->append(chunk, got);
   CloseHandle(file);
   return true;
+}
+
+std::vector<std::string> ReadLogLines(const std::string& path) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  if (!ReadFileBytes(path, &bytes)) return lines;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(bytes.substr(at, end - at));
+  return lines;
 }
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

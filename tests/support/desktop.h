@@ -72,6 +72,10 @@ Child StartChild(const std::string& commandLine, const char* directory = nullptr
 DWORD WaitChild(Child& child, int timeoutMs = 15000);
 void KillChild(Child& child);
 
+// Waits up to `timeoutMs` until no process runs whose executable file is named `exeName` (such as "regsvr32.exe");
+// whether none is left.
+bool WaitProcessesGone(const char* exeName, int timeoutMs = 15000);
+
 // The test's own environment with each "NAME=value" of `settings` added or put
 // in place of the variable of that name, as a double-zero-terminated block for StartChild.
 std::string EnvironmentWith(const std::vector<std::string>& settings);
@@ -100,6 +104,8 @@ void RemoveTree(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool ReadFileBytes(const std::string& path, std::string* bytes);
 bool FileExists(const std::string& path);
+// The lines of a log whose lines end in CR LF, without their ends; none when it cannot be read.
+std::vector<std::string> ReadLogLines(const std::string& path);
 bool MakeFolders(const std::string& path);  // every missing folder along the path
 
 // While it lives, this thread of a 32-bit program under WoW64 sees the real System32, as a 64-bit program does:

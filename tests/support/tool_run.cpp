@@ -45,18 +45,14 @@ std::string RegistrationEvent::baseName() const {
 }
 
 std::vector<RegistrationEvent> RegistrationEvents(const std::string& log) {
-  std::string bytes;
   std::vector<RegistrationEvent> events;
-  if (!ReadFileBytes(log, &bytes)) return events;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+  for (const std::string& line : ReadLogLines(log)) {
     std::string fields[7];
-    size_t from = at;
-    for (int i = 0; i < 7; ++i) {
-      const size_t tab = i < 6 ? bytes.find('\t', from) : end;
-      if (tab == std::string::npos || tab > end) break;
-      fields[i] = bytes.substr(from, tab - from);
-      from = tab + 1;
+    size_t from = 0;
+    for (int i = 0; i < 7 && from <= line.size(); ++i) {
+      const size_t tab = i < 6 ? line.find('\t', from) : std::string::npos;
+      fields[i] = line.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
+      from = tab == std::string::npos ? line.size() + 1 : tab + 1;
     }
     events.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
   }
@@ -105,9 +101,9 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
   return starts;
 }
 
-ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow) {
-  // Started from the driver's own folder: the tool makes its folder current by itself.
-  child_ = StartChild("\"" + exe + "\"", nullptr, environment);
+ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow, const char* directory) {
+  // Started from the driver's own folder unless told: the tool makes its folder current by itself.
+  child_ = StartChild("\"" + exe + "\"", directory, environment);
   if (!waitForWindow || !child_.process) return;
   window_ = WaitForTopWindow(child_.id, nullptr, kCaption);
   // Found as soon as it exists; the tool shows it once it is built.

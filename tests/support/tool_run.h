@@ -71,8 +71,10 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log);
 
 class ToolRun {
  public:
-  // Starts `exe` (KestrovRepair.exe in its simulator folder) and waits for its main window.
-  explicit ToolRun(const std::string& exe, const char* environment = nullptr, bool waitForWindow = true);
+  // Starts `exe` (KestrovRepair.exe in its simulator folder) in `directory` (null: the driver's own) and waits for
+  // its main window.
+  explicit ToolRun(const std::string& exe, const char* environment = nullptr, bool waitForWindow = true,
+                   const char* directory = nullptr);
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;

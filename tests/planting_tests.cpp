@@ -1,0 +1,145 @@
+// The real KestrovRepair.exe under Wine with programs and libraries planted where an elevated tool must not take them
+// from: its own folder, which other programs may write to, and the folder it was started from.
+#include "tests/support/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kRegistrationOrder = {"msstdfmt", "MSCOMCTL", "COMDLG32"};
+
+std::string SystemFolder() {
+  char folder[MAX_PATH] = {};
+  GetSystemDirectoryA(folder, sizeof folder);
+  return folder;
+}
+
+// Where the system runs a program named in the system folder: SysWOW64's for a 32-bit program on 64-bit Windows.
+std::string SystemProgramFolder() {
+  char folder[MAX_PATH] = {};
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  return wow64 && GetSystemWow64DirectoryA(folder, sizeof folder) ? std::string(folder) : SystemFolder();
+}
+
+class PlantingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char overrides[256] = {};
+    GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
+    ASSERT_STREQ("uxtheme=n,b", overrides) << "run under ctest, or with WINEDLLOVERRIDES=uxtheme=n,b in the "
+                                              "environment that starts this driver";
+    RemoveSystemCopies();
+    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
+    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
+    SetEnvironmentVariableA("KESTROV_PLANTED_LOG", plantedLog.c_str());
+  }
+  void TearDown() override {
+    RemoveSystemCopies();
+    DeleteFileA(systemDependency.c_str());
+  }
+
+  // One repair: the click, the notice closed, every registration it started ended and the simulator started (a
+  // simulator still starting when the test removes its folder would outlive the test).
+  void Repair(const ToolRun& tool) {
+    const size_t simulatorStarts = SimulatorStarts(simulatorLog).size();
+    PostMessageA(tool.control(kRepairButton), BM_CLICK, 0, 0);
+    HWND notice = WaitForBox(tool.processId(), "信息：");
+    ASSERT_NE(nullptr, notice);
+    PressBoxButton(notice, IDOK);
+    ASSERT_TRUE(WaitWindowGone(notice));
+    ASSERT_TRUE(WaitProcessesGone("regsvr32.exe"));
+    ASSERT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog).size() > simulatorStarts; }, 10000));
+  }
+
+  ScratchFolder scratch{"planting"};
+  const std::string registrationLog = scratch / "registrations.log";
+  const std::string simulatorLog = scratch / "simulator.log";
+  const std::string plantedLog = scratch / "planted.log";
+  const std::string folder = scratch / "模拟器";
+  const std::string exe = folder + "\\KestrovRepair.exe";
+  const std::string systemDependency = SystemCopyOf({"", "kestrov_dependency.dll"});
+};
+
+TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToolOrWhereItWasStarted) {
+  LayOutSimulatorFolder(folder);
+  // The planted regsvr32 is the stand-in simulator: each start of it is logged like the simulator's.
+  const std::string launchedFrom = scratch / "下载";
+  ASSERT_TRUE(MakeFolders(launchedFrom));
+  for (const std::string& planted : {folder + "\\regsvr32.exe", launchedFrom + "\\regsvr32.exe"})
+    ASSERT_TRUE(CopyFileA(HelperPath("standin_simulator.exe").c_str(), planted.c_str(), FALSE)) << planted;
+  ToolRun tool(exe, nullptr, true, launchedFrom.c_str());
+  ASSERT_NE(nullptr, tool.window());
+  Repair(tool);
+
+  EXPECT_EQ(kRegistrationOrder, Registrations(registrationLog));
+  for (const RegistrationEvent& event : RegistrationEvents(registrationLog)) {
+    if (event.event != "start") continue;
+    SCOPED_TRACE(event.baseName());
+    EXPECT_STRCASEEQ((SystemProgramFolder() + "\\regsvr32.exe").c_str(), event.host.c_str());
+    EXPECT_STRCASEEQ(SystemFolder().c_str(), event.currentDirectory.c_str());
+    std::string fileName;
+    for (const Component& component : kComponents)
+      if (event.baseName() == component.baseName) fileName = component.fileName;
+    EXPECT_EQ("regsvr32 C:\\WINDOWS\\system32\\" + fileName, event.commandLine);
+  }
+  // Only the simulator itself.
+  const std::vector<SimulatorStart> starts = SimulatorStarts(simulatorLog);
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ(folder + "\\" + kSimulatorName, starts[0].exe);
+}
+
+TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
+  const struct {
+    const char* name;
+    bool dependencyInSystemFolder;  // as well as beside the tool
+    std::vector<std::string> registered;
+  } cases[] = {
+      {"library only beside the tool", false, {"MSCOMCTL", "COMDLG32"}},
+      // The needy component does register where the system folder holds what it needs.
+      {"library in the system folder too", true, kRegistrationOrder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(registrationLog.c_str());
+    DeleteFileA(plantedLog.c_str());
+    LayOutSimulatorFolder(folder);
+    const Component& needy = kComponents[2];
+    ASSERT_TRUE(CopyFileA(HelperPath("standin_component_needy.dll").c_str(), SourceOf(folder, needy).c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (folder + "\\kestrov_dependency.dll").c_str(), FALSE));
+    if (c.dependencyInSystemFolder) {
+      ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), systemDependency.c_str(), FALSE));
+    }
+    ToolRun tool(exe);
+    ASSERT_NE(nullptr, tool.window());
+    Repair(tool);
+    EXPECT_EQ(c.registered, Registrations(registrationLog));
+    for (const std::string& line : ReadLogLines(plantedLog))
+      EXPECT_EQ(std::string::npos, line.find(folder)) << "loaded from the tool's folder: " << line;
+    DeleteFileA(systemDependency.c_str());
+  }
+}
+
+TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
+  LayOutSimulatorFolder(folder, false);
+  // A library that user32 loads by name when the tool makes its windows, after the tool's entry point.
+  const std::string planted = folder + "\\uxtheme.dll";
+  ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), planted.c_str(), FALSE));
+  ToolRun tool(exe);
+  ASSERT_NE(nullptr, tool.window());
+  // A box makes more windows, of another class.
+  PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
+  HWND box = WaitForBox(tool.processId());
+  ASSERT_NE(nullptr, box);
+  PressBoxButton(box, IDOK);
+  ASSERT_TRUE(WaitWindowGone(box));
+  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, tool.waitExit());
+  EXPECT_EQ(std::vector<std::string>{}, ReadLogLines(plantedLog));
+}
+
+}  // namespace
