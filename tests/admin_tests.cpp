@@ -29,10 +29,7 @@ constexpr char kSupportCall[] =
 class AdminTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char overrides[256] = {};
-    GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
-    ASSERT_STREQ("shell32=n,b", overrides) << "run under ctest, or with WINEDLLOVERRIDES=shell32=n,b in the "
-                                              "environment that starts this driver";
+    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
     RemoveSystemCopies();
     SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", (scratch / "registrations.log").c_str());
     SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());

@@ -17,21 +17,10 @@ std::string SystemFolder() {
   return folder;
 }
 
-// Where the system runs a program named in the system folder: SysWOW64's for a 32-bit program on 64-bit Windows.
-std::string SystemProgramFolder() {
-  char folder[MAX_PATH] = {};
-  BOOL wow64 = FALSE;
-  IsWow64Process(GetCurrentProcess(), &wow64);
-  return wow64 && GetSystemWow64DirectoryA(folder, sizeof folder) ? std::string(folder) : SystemFolder();
-}
-
 class PlantingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char overrides[256] = {};
-    GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
-    ASSERT_STREQ("uxtheme=n,b", overrides) << "run under ctest, or with WINEDLLOVERRIDES=uxtheme=n,b in the "
-                                              "environment that starts this driver";
+    ASSERT_TRUE(StartedWithDllOverrides("uxtheme=n,b"));
     RemoveSystemCopies();
     SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
     SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());

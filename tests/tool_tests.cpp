@@ -412,7 +412,7 @@ TEST_F(ToolTest, CopiesAndRegistrationsUseTheSystemFolderOfTheToolsBitness) {
   GetWindowsDirectoryA(system, sizeof system);
   lstrcatA(system, "\\system32");  // the real one, as a 64-bit program sees it
   ASSERT_NE(0u, GetSystemWow64DirectoryA(systemWow64, sizeof systemWow64)) << "a 64-bit Windows has SysWOW64";
-  const std::string copiesIn = wow64 ? systemWow64 : system, notIn = wow64 ? system : systemWow64;
+  const std::string copiesIn = SystemProgramFolder(), notIn = wow64 ? system : systemWow64;
   const std::string bits = sizeof(void*) == 4 ? "32 wow64" : "64";
   std::printf("the tool under test is %s-bit%s\n", sizeof(void*) == 4 ? "32" : "64", wow64 ? ", under WoW64" : "");
 

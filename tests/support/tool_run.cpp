@@ -39,6 +39,25 @@ void RemoveSystemCopies() {
   for (const Component& component : kComponents) DeleteFileA(SystemCopyOf(component).c_str());
 }
 
+std::string SystemProgramFolder() {
+  char folder[MAX_PATH] = {};
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  if (wow64)
+    GetSystemWow64DirectoryA(folder, sizeof folder);
+  else
+    GetSystemDirectoryA(folder, sizeof folder);
+  return folder;
+}
+
+::testing::AssertionResult StartedWithDllOverrides(const char* value) {
+  char overrides[256] = {};
+  GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
+  if (lstrcmpA(overrides, value) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "WINEDLLOVERRIDES is \"" << overrides << "\": run under ctest, or with "
+                                       << "WINEDLLOVERRIDES=" << value << " in the environment that starts this driver";
+}
+
 std::string RegistrationEvent::baseName() const {
   const size_t slash = file.rfind('\\') + 1, dot = file.rfind('.');
   return file.substr(slash, dot == std::string::npos || dot < slash ? std::string::npos : dot - slash);

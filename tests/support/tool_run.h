@@ -3,6 +3,8 @@
 
 #include "tests/support/desktop.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -42,6 +44,13 @@ void PlaceStandInShell(const std::string& folder, bool withIsUserAnAdmin = true)
 
 // Removes the three components from the system folder.
 void RemoveSystemCopies();
+
+// Where the system runs a program named in the system folder for a program of this driver's bitness, as a 64-bit
+// program sees it: SysWOW64 for a 32-bit program on 64-bit Windows.
+std::string SystemProgramFolder();
+
+// Whether this driver was started with WINEDLLOVERRIDES=`value`, which the tools it starts inherit; ctest sets it.
+::testing::AssertionResult StartedWithDllOverrides(const char* value);
 
 // One line of the stand-in components' log, in the order the events happened.
 struct RegistrationEvent {
