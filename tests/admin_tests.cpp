@@ -31,7 +31,7 @@ class AdminTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
     RemoveSystemCopies();
-    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", (scratch / "registrations.log").c_str());
+    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
     SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
   }
   void TearDown() override { RemoveSystemCopies(); }
@@ -97,6 +97,7 @@ class AdminTest : public ::testing::Test {
 
   ScratchFolder scratch{"admin"};
   const std::string shellLog = scratch / "shell.log";
+  const std::string registrationLog = scratch / "registrations.log";
   const std::string simulatorLog = scratch / "simulator.log";
   const std::string folder = scratch / "模拟器";
   const std::string exe = folder + "\\KestrovRepair.exe";
@@ -283,8 +284,8 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
   EXPECT_EQ(1, BoxesOf(tool.processId())) << "a box besides the report";
   for (const Component& component : kComponents)
     EXPECT_FALSE(FileExists(SystemCopyOf(component))) << component.fileName << " copied";
-  EXPECT_FALSE(FileExists(scratch / "registrations.log")) << "registered";
-  EXPECT_FALSE(FileExists(scratch / "simulator.log")) << "the simulator started";
+  EXPECT_FALSE(FileExists(registrationLog)) << "registered";
+  EXPECT_FALSE(FileExists(simulatorLog)) << "the simulator started";
   EXPECT_EQ(1u, ReadLogLines(shellLog).size()) << "the support page was opened";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
 

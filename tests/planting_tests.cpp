@@ -65,15 +65,9 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
   Repair(tool);
 
   EXPECT_EQ(kRegistrationOrder, Registrations(registrationLog));
-  for (const RegistrationEvent& event : RegistrationEvents(registrationLog)) {
-    if (event.event != "start") continue;
-    SCOPED_TRACE(event.baseName());
-    EXPECT_STRCASEEQ((SystemProgramFolder() + "\\regsvr32.exe").c_str(), event.host.c_str());
-    EXPECT_STRCASEEQ(SystemFolder().c_str(), event.currentDirectory.c_str());
-    std::string fileName;
-    for (const Component& component : kComponents)
-      if (event.baseName() == component.baseName) fileName = component.fileName;
-    EXPECT_EQ("regsvr32 C:\\WINDOWS\\system32\\" + fileName, event.commandLine);
+  for (const RegistrationEvent& start : RegistrationStarts(registrationLog)) {
+    ExpectSystemRegsvr32(start);
+    EXPECT_STRCASEEQ(SystemFolder().c_str(), start.currentDirectory.c_str()) << start.baseName();
   }
   // Only the simulator itself.
   const std::vector<SimulatorStart> starts = SimulatorStarts(simulatorLog);

@@ -437,17 +437,11 @@ TEST_F(ToolTest, CopiesAndRegistrationsUseTheSystemFolderOfTheToolsBitness) {
     }
   }
 
-  std::vector<RegistrationEvent> starts;
-  for (const RegistrationEvent& event : RegistrationEvents(registrationLog))
-    if (event.event == "start") starts.push_back(event);
+  const std::vector<RegistrationEvent> starts = RegistrationStarts(registrationLog);
   ASSERT_EQ(3u, starts.size());
   for (const RegistrationEvent& start : starts) {
-    EXPECT_STRCASEEQ((copiesIn + "\\regsvr32.exe").c_str(), start.host.c_str()) << start.baseName();
+    ExpectSystemRegsvr32(start);
     EXPECT_EQ(bits, start.bits) << start.baseName();
-    std::string fileName;
-    for (const Component& component : kComponents)
-      if (start.baseName() == component.baseName) fileName = component.fileName;
-    EXPECT_EQ("regsvr32 C:\\WINDOWS\\system32\\" + fileName, start.commandLine);
   }
   EXPECT_EQ(1u, WaitForSimulator(1).size());
 }

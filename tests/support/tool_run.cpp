@@ -94,15 +94,28 @@ bool AppendDriverEvent(const std::string& log, const char* event) {
   return false;
 }
 
-std::vector<std::string> Registrations(const std::string& log) {
+std::vector<RegistrationEvent> RegistrationStarts(const std::string& log) {
   std::vector<RegistrationEvent> starts;
   for (const RegistrationEvent& event : RegistrationEvents(log))
     if (event.event == "start") starts.push_back(event);
   std::stable_sort(starts.begin(), starts.end(),
                    [](const RegistrationEvent& a, const RegistrationEvent& b) { return a.created < b.created; });
+  return starts;
+}
+
+std::vector<std::string> Registrations(const std::string& log) {
   std::vector<std::string> names;
-  for (const RegistrationEvent& start : starts) names.push_back(start.baseName());
+  for (const RegistrationEvent& start : RegistrationStarts(log)) names.push_back(start.baseName());
   return names;
+}
+
+void ExpectSystemRegsvr32(const RegistrationEvent& start) {
+  SCOPED_TRACE(start.baseName());
+  EXPECT_STRCASEEQ((SystemProgramFolder() + "\\regsvr32.exe").c_str(), start.host.c_str());
+  std::string fileName;
+  for (const Component& component : kComponents)
+    if (start.baseName() == component.baseName) fileName = component.fileName;
+  EXPECT_EQ("regsvr32 C:\\WINDOWS\\system32\\" + fileName, start.commandLine);
 }
 
 std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {

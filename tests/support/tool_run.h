@@ -68,9 +68,16 @@ std::vector<RegistrationEvent> RegistrationEvents(const std::string& log);
 // exclusive open as the components' lines: its place among them is the moment the driver saw what it names.
 bool AppendDriverEvent(const std::string& log, const char* event);
 
+// The "start" lines of that log, in the order their regsvr32 processes were started.
+std::vector<RegistrationEvent> RegistrationStarts(const std::string& log);
+
 // The registrations logged by the stand-in components, as the base names of
 // the files registered, in the order their regsvr32 processes were started.
 std::vector<std::string> Registrations(const std::string& log);
+
+// Expects that the registration `start` ran in the system's regsvr32 for this driver's bitness (from
+// SystemProgramFolder()), with the tool's command line for that component as it stands.
+void ExpectSystemRegsvr32(const RegistrationEvent& start);
 
 // Lines of the stand-in simulator's log: exe=, cwd=, cmd=.
 struct SimulatorStart {
