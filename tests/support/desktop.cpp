@@ -222,7 +222,40 @@ ScratchFolder::ScratchFolder(const std::string& name) {
   MakeFolders(path_);
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+namespace {
+
+// Ends every process whose executable lies inside `folder`. A program that a test started and did not wait for (a
+// simulator launched as the test ended) may still be loading when its folder goes: under Wine it then hangs for good,
+// holding the test program's output open until ctest's time-out.
+void EndProcessesIn(const std::string& folder) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  const std::string inside = folder + "\\";
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    char image[MAX_PATH * 2] = {};
+    DWORD size = sizeof image;
+    if (QueryFullProcessImageNameA(process, 0, image, &size) && size > inside.size() &&
+        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, image, static_cast<int>(inside.size()), inside.c_str(),
+                       static_cast<int>(inside.size())) == CSTR_EQUAL) {
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, 5000);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+}
+
+}  // namespace
+
+ScratchFolder::~ScratchFolder() {
+  EndProcessesIn(path_);
+  RemoveTree(path_);
+}
 
 void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA found;
