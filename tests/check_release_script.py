@@ -262,7 +262,7 @@ def signature_faults(signed, unsigned, ca, commit_time, work):
     # one it shows the exe's FileDescription, which must then be the caption.
     opus = SpcSpOpusInfo.load(attributes[SPC_SP_OPUS_INFO].dump())
     name = opus["programName"]
-    if name.native is not None:
+    if not isinstance(name, core.Void):
         faults.append(f"the signature carries a program name, {name.name} {name.chosen.contents!r}: the elevation "
                       "prompt would show it instead of the exe's description")
     more_info = opus["moreInfo"]
@@ -289,10 +289,11 @@ def password_faults(calls):
     for call in calls:
         if any(PASSWORD in arg for arg in call["args"]):
             faults.append(f"the password stood on the command line of {call['name']}")
-        if any(PASSWORD in value for value in call["env"].values()):
-            faults.append(f"{call['name']} {' '.join(call['args'][:2])} found the password in its environment")
         if any(mode != "0o600" for mode in call["files"].values()):
             faults.append(f"{call['name']} was given a password file of mode {call['files']}")
+    leaked = sorted({call["name"] for call in calls if any(PASSWORD in value for value in call["env"].values())})
+    if leaked:
+        faults.append(f"the password was in the environment of {', '.join(leaked)}")
     for name in ("openssl", "osslsigncode"):
         if not any(call["name"] == name and call["files"] for call in calls):
             faults.append(f"{name} was not given the password in a file")
@@ -303,10 +304,14 @@ def version_faults(output, source_dir):
     """The release must name the libjpeg-turbo source, the compiler and the signer it used."""
     with open(glob.glob(os.path.join(source_dir, "build", "deps", "src", "libjpeg-turbo_*.dsc"))[0]) as dsc:
         libjpeg = next(line.split()[1] for line in dsc if line.startswith("Version:"))
-    compiler = run(["dpkg-query", "-W", "-f", "${Version}", "g++-mingw-w64-i686-posix"], check=True).stdout
+    def compiler(name, package):
+        version = run([name, "-dumpfullversion"], check=True).stdout.strip()
+        return f"{name} {version} ({package} {run(['dpkg-query', '-W', '-f', '${Version}', package]).stdout})"
     signer = run(["osslsigncode", "--version"], check=True).stdout.splitlines()[0]
-    expected = [f"libjpeg-turbo {libjpeg}", f"i686-w64-mingw32-g++-posix 12-posix (g++-mingw-w64-i686-posix "
-                f"{compiler})", signer]
+    # libjpeg's lines come from the stamp that decides when bootstrap rebuilds it.
+    expected = [f"libjpeg-turbo {libjpeg}",
+                "built by " + compiler("i686-w64-mingw32-gcc-posix", "gcc-mingw-w64-i686-posix"),
+                compiler("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"), signer]
     return [f"the release does not say \"{line}\":\n{output}" for line in expected if line not in output]
 
 
@@ -348,6 +353,9 @@ def out_faults(release, source_dir, work, version):
     faults = []
     script = os.path.join(checkout, "scripts", "release")
     for out, cwd, message in cases:
+        if not os.path.exists(script):
+            faults.append(f"{checkout} is gone: an earlier --out took it")
+            break
         before = contents(outer)
         code, output = release(script, "--support-address", ADDRESS, "--out", out, cwd=cwd)
         if code == 0 or message not in output or "nothing deleted" not in output:
