@@ -15,7 +15,14 @@ if(NOT KESTROV_SUPPORT_ADDRESS MATCHES "^https://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Z
   message(FATAL_ERROR "KESTROV_SUPPORT_ADDRESS is \"${KESTROV_SUPPORT_ADDRESS}\": the support address must be "
     "https://HOST/kestrov (an optional :PORT after the host), with no query and no fragment")
 endif()
-if(KESTROV_RELEASE AND CMAKE_MATCH_1 STREQUAL KESTROV_PLACEHOLDER_SUPPORT_HOST)
+# Host names are case-insensitive: FEIYUAN-SIM.Example is the placeholder too. The reserved names (RFC 2606, RFC 6761)
+# never resolve either.
+string(TOLOWER "${CMAKE_MATCH_1}" kestrov_support_host)
+if(KESTROV_RELEASE AND kestrov_support_host STREQUAL KESTROV_PLACEHOLDER_SUPPORT_HOST)
   message(FATAL_ERROR "KESTROV_SUPPORT_ADDRESS is the placeholder \"${KESTROV_SUPPORT_ADDRESS}\", which never "
     "resolves: a release needs the makers' own host (-DKESTROV_SUPPORT_ADDRESS=https://HOST/kestrov)")
+endif()
+if(KESTROV_RELEASE AND kestrov_support_host MATCHES "(^|\\.)(example|invalid|test|localhost)$")
+  message(FATAL_ERROR "KESTROV_SUPPORT_ADDRESS \"${KESTROV_SUPPORT_ADDRESS}\" is in the reserved domain "
+    ".${CMAKE_MATCH_2}, which never resolves: a release needs the makers' own host")
 endif()

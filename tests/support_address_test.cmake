@@ -2,16 +2,27 @@
 # Usage: cmake -DMODULE=cmake/support_address.cmake -P tests/support_address_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# Each case: the address, ON for a release build, and what must come of it: ok, or refused for its form or for
-# being the placeholder.
+# Each case: the address, ON for a release build, and what must come of it: ok, or refused for its form, for being
+# the placeholder (in any case) or for a host in a reserved domain that never resolves.
 set(form "must be https://HOST/kestrov")
 set(placeholder "is the placeholder")
+set(reserved "is in the reserved domain")
 set(cases
   "https://feiyuan-sim.example/kestrov|OFF|ok"
+  "https://kestrov.example/kestrov|OFF|ok"
   "https://kestrov.example.net/kestrov|ON|ok"
   "https://support.example.org:8443/kestrov|ON|ok"
+  "https://kestrov.contest/kestrov|ON|ok"
+  "https://test.kestrov.cn/kestrov|ON|ok"
   "https://feiyuan-sim.example/kestrov|ON|placeholder"
   "https://feiyuan-sim.example:443/kestrov|ON|placeholder"
+  "https://Feiyuan-Sim.EXAMPLE/kestrov|ON|placeholder"
+  "https://kestrov.example/kestrov|ON|reserved"
+  "https://Kestrov.Example:8443/kestrov|ON|reserved"
+  "https://support.invalid/kestrov|ON|reserved"
+  "https://kestrov.TEST/kestrov|ON|reserved"
+  "https://kestrov.localhost/kestrov|ON|reserved"
+  "https://localhost/kestrov|ON|reserved"
   "http://feiyuan-sim.example/kestrov|OFF|form"
   "https://feiyuan-sim.example/kestrov?lang=zh|OFF|form"
   "https://feiyuan-sim.example/kestrov#top|OFF|form"
