@@ -144,9 +144,13 @@ int main() {
   std::printf("repaint of the main window (invalidate + update), median: %.1f us\n", toolMedian);
   std::printf("repaint of a bare window with one BitBlt in WM_PAINT, median: %.1f us\n", bareMedian);
   std::printf("one BitBlt of the client area alone, outside a paint, median: %.1f us\n", blit);
-  std::printf("repaint ratio tool / bare: %.2f (per round: quartiles %.2f to %.2f, all %.2f to %.2f)\n",
-              toolMedian / bareMedian, ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], ratios.front(),
-              ratios.back());
+  // The ratio of each round pairs two batches taken moments apart, so its median is the steadier figure on a
+  // machine whose load drifts; the ratio of the two medians can fall outside the rounds' quartiles then.
+  std::printf(
+      "repaint ratio tool / bare: %.2f of the medians; per round: median %.2f, quartiles %.2f to %.2f, all %.2f "
+      "to %.2f\n",
+      toolMedian / bareMedian, Median(ratios), ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4], ratios.front(),
+      ratios.back());
   selected.reset();
   DestroyWindow(bare);
   DestroyWindow(tool);
