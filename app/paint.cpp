@@ -8,7 +8,9 @@ namespace {
 constexpr UINT kLabelTextFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;  // 0x124
 
 // Decodes the embedded picture into a DIB section selected into a memory DC
-// compatible with `dc`. Leaves `state` empty when anything fails.
+// compatible with `dc`. Leaves `state` empty when anything fails. The section
+// has 32 bits per pixel, the layout of a true-colour screen: from a 24-bit one
+// Wine converted every pixel on every repaint, which doubled a repaint's time.
 void LoadPicture(HWND window, HDC dc, PaintState* state) {
   const void* bytes;
   size_t size;
@@ -21,23 +23,21 @@ void LoadPicture(HWND window, HDC dc, PaintState* state) {
   info.bmiHeader.biWidth = picture.width;
   info.bmiHeader.biHeight = -picture.height;  // top-down, like the decoder's rows
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   GdiObject bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   MemoryDc source(CreateCompatibleDC(dc));
   if (!bitmap.get() || !bits || !source.get()) return;
 
-  // DIB rows are BGR and padded to four bytes.
-  const size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) & ~static_cast<size_t>(3);
-  for (int y = 0; y < picture.height; ++y) {
-    const unsigned char* from = &picture.rgb[static_cast<size_t>(y) * picture.width * 3];
-    unsigned char* to = static_cast<unsigned char*>(bits) + stride * y;
-    for (int x = 0; x < picture.width; ++x, from += 3, to += 3) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-    }
+  // A 32-bit pixel is blue, green, red and an unused byte.
+  const unsigned char* from = &picture.rgb[0];
+  unsigned char* to = static_cast<unsigned char*>(bits);
+  for (int i = 0; i < picture.width * picture.height; ++i, from += 3, to += 4) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+    to[3] = 0;
   }
   GdiFlush();
   if (!SelectObject(source.get(), bitmap.get())) return;

@@ -9,12 +9,19 @@
 
 #include "app/main_window.h"
 #include "app/picture.h"
+#include "reference_picture.h"
 #include "tests/support/screen.h"
 #include "tests/support/tool_run.h"
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// The picture's pixel at (x, y) of the plane it tiles, as the decoder outside the tool gives it.
+COLORREF ReferenceAt(int x, int y) {
+  const unsigned char* p = &kReferenceRgb[((y % kReferenceHeight) * kReferenceWidth + x % kReferenceWidth) * 3];
+  return RGB(p[0], p[1], p[2]);
+}
 
 // The tool's executable loaded as data, for its resources.
 class ToolResources {
@@ -55,12 +62,33 @@ TEST(Picture, EmbeddedPictureIsABaselineJfifJpegThatDecodesTo280By210Rgb) {
   EXPECT_EQ(280, picture.width);
   EXPECT_EQ(210, picture.height);
   EXPECT_EQ(3, picture.components);
-  EXPECT_EQ(280u * 210u * 3u, picture.rgb.size());
+  ASSERT_EQ(280u * 210u * 3u, picture.rgb.size());
   // The card on a white ground: the top-left corner is white, the middle is not.
   const unsigned char* corner = &picture.rgb[0];
   EXPECT_GT(corner[0] + corner[1] + corner[2], 3 * 245);
   const unsigned char* middle = &picture.rgb[(105 * 280 + 140) * 3];
   EXPECT_LT(middle[0] + middle[1] + middle[2], 3 * 240);
+}
+
+TEST(Picture, DecodesToTheSamePixelsAsAnIndependentDecoder) {
+  ToolResources tool;
+  const std::string bytes = tool.picture();
+  Picture picture;
+  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &picture));
+  ASSERT_EQ(kReferenceWidth, picture.width);
+  ASSERT_EQ(kReferenceHeight, picture.height);
+  ASSERT_EQ(sizeof kReferenceRgb, picture.rgb.size());
+  int wrong = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned char* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+      const COLORREF decoded = RGB(p[0], p[1], p[2]);
+      if (decoded != ReferenceAt(x, y) && wrong++ < 5)
+        ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << decoded << " instead of "
+                      << ReferenceAt(x, y);
+    }
+  }
+  EXPECT_EQ(0, wrong) << "of " << picture.width * picture.height << " pixels differ";
 }
 
 std::string Damaged(std::string bytes, size_t at, const std::string& with) {
@@ -214,19 +242,14 @@ class PaintedWindow : public ::testing::TestWithParam<WindowSize> {
 };
 
 TEST_P(PaintedWindow, BackgroundIsThePictureTiledFromTheTopLeftCornerPixelForPixel) {
-  ToolResources resources;
-  const std::string bytes = resources.picture();
-  Picture picture;
-  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &picture));
   int compared = 0, repeatedColumns = 0, repeatedRows = 0, wrong = 0;
   for (int y = 0; y < capture.height; ++y) {
     for (int x = 0; x < capture.width; ++x) {
       if (UnderAControl(x, y)) continue;
-      const unsigned char* p = &picture.rgb[((y % picture.height) * picture.width + x % picture.width) * 3];
-      const COLORREF expected = RGB(p[0], p[1], p[2]);
+      const COLORREF expected = ReferenceAt(x, y);
       ++compared;
-      if (x >= picture.width) ++repeatedColumns;
-      if (y >= picture.height) ++repeatedRows;
+      if (x >= kReferenceWidth) ++repeatedColumns;
+      if (y >= kReferenceHeight) ++repeatedRows;
       if (capture.at(x, y) != expected && wrong++ < 5)
         ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << capture.at(x, y) << " instead of "
                       << expected;
@@ -234,7 +257,7 @@ TEST_P(PaintedWindow, BackgroundIsThePictureTiledFromTheTopLeftCornerPixelForPix
   }
   EXPECT_EQ(0, wrong) << "of " << compared << " pixels";
   EXPECT_GT(repeatedColumns, 0) << "the client area is wider than one tile";
-  if (capture.height > picture.height) {
+  if (capture.height > kReferenceHeight) {
     EXPECT_GT(repeatedRows, 0);
   }
 }
@@ -286,10 +309,6 @@ TEST_P(PaintedWindow, FooterIsWhiteWhereItShows) {
   }
   std::printf("the frame hides the footer strip: the client area is %d pixels high\n", capture.height);
   // Then the picture reaches down to the bottom edge in the strip's columns, beside the buttons that end there.
-  ToolResources resources;
-  const std::string bytes = resources.picture();
-  Picture picture;
-  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &picture));
   RECT buttons[3];
   int at = 0;
   for (int id : {kRepairButton, kHelpButton, kSupportButton}) buttons[at++] = ControlRect(id);
@@ -297,8 +316,7 @@ TEST_P(PaintedWindow, FooterIsWhiteWhereItShows) {
   for (int y = capture.height - 4; y < capture.height; ++y) {
     for (int x = kFooterPlace.left; x < capture.width; ++x) {
       if (std::any_of(std::begin(buttons), std::end(buttons), [&](const RECT& b) { return Inside(b, x, y); })) continue;
-      const unsigned char* p = &picture.rgb[((y % picture.height) * picture.width + x % picture.width) * 3];
-      ASSERT_EQ(RGB(p[0], p[1], p[2]), capture.at(x, y)) << "at (" << x << ", " << y << ")";
+      ASSERT_EQ(ReferenceAt(x, y), capture.at(x, y)) << "at (" << x << ", " << y << ")";
       ++compared;
     }
   }

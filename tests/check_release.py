@@ -19,7 +19,7 @@ import pefile
 
 import check_manifest
 
-SIZE_BUDGET = 200 * 1024
+SIZE_BUDGET = 150 * 1024
 WINDOWS_7 = (6, 1)
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
 PAIRED_DLLS = ("kernel32", "user32", "gdi32", "shell32")
