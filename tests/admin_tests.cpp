@@ -112,7 +112,8 @@ TEST_F(AdminTest, AnAdministratorGetsNoWarningAndTheWindowDirectly) {
   EXPECT_TRUE(IsWindowVisible(tool.window()));
   // Asked once, of the stand-in: the check did run, and did not go to Wine's own shell32.
   EXPECT_EQ(std::vector<std::string>{"IsUserAnAdmin -> 1"}, AdminQueries());
-  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 500));
+  // The window is shown only once the check is over: a warning it brought up would have come before.
+  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0));
   ExpectWindowShownAndButtonsWork(tool, tool.window());
 }
 
@@ -137,12 +138,15 @@ TEST_F(AdminTest, AnyAnswerButOneWarnsOnceBeforeTheWindowIsShown) {
     ASSERT_NE(nullptr, window);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_FALSE(IsWindowEnabled(window));
+    // A window shown late, while the warning is still open, has nothing to order it by but the clock.
     Sleep(300);
     EXPECT_FALSE(IsWindowVisible(window)) << "shown while the warning is open";
 
     PressBoxButton(warning, IDOK);
     ASSERT_TRUE(WaitWindowGone(warning));
-    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), kWarningCaption, 300)) << "warned twice";
+    // The window is shown only once the check is over: a second warning would have come before.
+    ASSERT_TRUE(WaitVisible(window));
+    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), kWarningCaption, 0)) << "warned twice";
     EXPECT_EQ(1u, AdminQueries().size());
     ExpectWindowShownAndButtonsWork(tool, window);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -21,26 +22,56 @@ const std::string kHelpText =
 // The build setting the tool was compiled with (CMake's KESTROV_SUPPORT_ADDRESS).
 const char kSupportAddress[] = KESTROV_SUPPORT_ADDRESS;
 
-// The harness's stand-in browser writes beside the Wine prefix.
-std::string BrowserLog() {
+// The harness's stand-in browser keeps its files beside the Wine prefix: browser.started gets a line when it starts,
+// browser.log the address once it has gone on; while browser.hold exists it does not go on.
+std::string BrowserFile(const char* name) {
   std::string prefix = std::getenv("WINEPREFIX") ? std::getenv("WINEPREFIX") : "";
   for (char& c : prefix)
     if (c == '/') c = '\\';
-  return "Z:" + prefix + "\\..\\browser.log";
+  return "Z:" + prefix + "\\..\\" + name;
+}
+std::string BrowserLog() { return BrowserFile("browser.log"); }
+
+// The lines of one of those files (the browser runs on the host and ends them with LF alone).
+size_t Lines(const std::string& path) {
+  std::string bytes;
+  ReadFileBytes(path, &bytes);
+  return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
-// True while the tool answers messages within half a second.
+// Waits until `path` holds at least `lines` lines.
+bool WaitForLines(const std::string& path, size_t lines) {
+  return WaitUntil([&] { return Lines(path) >= lines; }, 15000);
+}
+
+// True when the tool answers a message within two seconds. While the browser is held, which it stays until the driver
+// lets it go, a tool that waited for it would not answer at all; the limit stays for a tool that is busy for seconds
+// after handing over the address, which only a clock can show, and it is generous since the tool may still be in
+// the shell's call when the browser has started.
 bool Responsive(const ToolRun& tool) {
   DWORD_PTR result;
-  return SendMessageTimeoutA(tool.window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &result) != 0;
+  return SendMessageTimeoutA(tool.window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+}
+
+// Clicks help, and expects the help box to be the tool's only box. Clicks are taken in the order they were posted, so a
+// box that an earlier click brought up would be there first, or hold the window so that the help click never comes.
+void ExpectNoBoxBeforeHelp(const ToolRun& tool) {
+  PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
+  HWND box = WaitForBox(tool.processId());
+  ASSERT_NE(nullptr, box) << "no help box";
+  EXPECT_EQ(kHelpText, ReadBox(box).text) << "the tool showed a box of its own";
+  PressBoxButton(box, IDOK);
+  ASSERT_TRUE(WaitWindowGone(box));
+  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << "the tool showed a box of its own";
 }
 
 class HelpSupportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LayOutSimulatorFolder(folder, false);
-    DeleteFileA(BrowserLog().c_str());
+    for (const char* name : {"browser.log", "browser.started", "browser.hold"}) DeleteFileA(BrowserFile(name).c_str());
   }
+  void TearDown() override { DeleteFileA(BrowserFile("browser.hold").c_str()); }
   ScratchFolder scratch{"help"};
   const std::string folder = scratch / "模拟器";
 };
@@ -68,26 +99,22 @@ TEST_F(HelpSupportTest, HelpShowsTheSameTextOnEveryClick) {
 TEST_F(HelpSupportTest, SupportHandsTheAddressToTheBrowserWithoutWaiting) {
   ToolRun tool(folder + "\\KestrovRepair.exe");
   ASSERT_NE(nullptr, tool.window());
-  for (int click = 1; click <= 2; ++click) {
+  for (size_t click = 1; click <= 2; ++click) {
+    // The browser gets the address and is held there until the driver lets it go; the tool answers meanwhile.
+    ASSERT_TRUE(WriteFileBytes(BrowserFile("browser.hold"), "hold"));
     PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-    Sleep(300);
-    // The stand-in browser takes two seconds; the tool answers meanwhile.
+    ASSERT_TRUE(WaitForLines(BrowserFile("browser.started"), click)) << "click " << click;
     EXPECT_TRUE(Responsive(tool)) << "click " << click;
-    ASSERT_TRUE(WaitForFile(BrowserLog(), 15000)) << "click " << click;
-    WaitUntil(
-        [&] {
-          std::string log;
-          ReadFileBytes(BrowserLog(), &log);
-          return log.size() >= (sizeof kSupportAddress) * click;
-        },
-        5000);
+    EXPECT_EQ(click - 1, Lines(BrowserLog())) << "the browser went on while held";
+    ASSERT_TRUE(DeleteFileA(BrowserFile("browser.hold").c_str()));
+    ASSERT_TRUE(WaitForLines(BrowserLog(), click)) << "click " << click;
     std::string log;
     ASSERT_TRUE(ReadFileBytes(BrowserLog(), &log));
     std::string expected;
-    for (int i = 0; i < click; ++i) expected += std::string(kSupportAddress) + "\n";
+    for (size_t i = 0; i < click; ++i) expected += std::string(kSupportAddress) + "\n";
     EXPECT_EQ(expected, log) << "click " << click;
   }
-  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 300)) << "the tool showed a box of its own";
+  ExpectNoBoxBeforeHelp(tool);
 }
 
 TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
@@ -105,7 +132,7 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
     EXPECT_NE(nullptr, tool.window());
     if (tool.window()) {
       PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-      EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 2000)) << "the tool showed a box of its own";
+      ExpectNoBoxBeforeHelp(tool);
       EXPECT_TRUE(Responsive(tool));
       EXPECT_TRUE(IsWindowEnabled(tool.window()));
     }

@@ -283,42 +283,52 @@ TEST(CopyFileReplacing, ReplacesOrLeavesTheDestinationAsItWas) {
 
 // ---- Started programs -------------------------------------------------------
 
+// Only a clock tells a return at once from one after a wait that ends by itself. A wait of the idle limit after each
+// of the three would take three seconds; the bound leaves the three failed starts more than two of them.
 TEST(RunProgram, ReturnsFalseAtOnceWhenNothingCanBeStarted) {
   ScratchFolder scratch("run-missing");
   const std::string missing = Quoted(scratch / "no-such-program.exe");
   const char* lines[] = {"", nullptr, missing.c_str()};
-  for (const char* line : lines) {
-    const DWORD start = GetTickCount();
-    EXPECT_FALSE(RunProgram(line)) << (line ? line : "<none>");
-    EXPECT_LT(GetTickCount() - start, 900u) << (line ? line : "<none>");
-  }
+  const DWORD start = GetTickCount();
+  for (const char* line : lines) EXPECT_FALSE(RunProgram(line)) << (line ? line : "<none>");
+  EXPECT_LT(GetTickCount() - start, 2500u) << "waited after starts that failed";
 }
 
+// Both programs run on past the limit, so only a clock tells how long the wait lasted. A console program has no input
+// to wait for, so the wait fails at once: three are started and timed together, since waiting the second for each
+// would take three seconds and the bound leaves the three starts more than two of them. A GUI program that stays busy
+// is waited for up to the limit itself; the upper bound only leaves Wine time to start it (the test after this one
+// shows by order that the wait ends before such a program is ready).
 TEST(RunProgram, WaitsForInputIdleAtMostOneSecond) {
   ScratchFolder scratch("run-idle");
   struct Case {
     const char* name;
     std::string helper;
+    int starts;
     bool waitsTheSecond;
   };
   const Case cases[] = {
-      // A console program has no input to wait for: the wait fails at once.
-      {"console program", Quoted(HelperPath("probe.exe")) + " sleep 6000", false},
-      {"GUI program that stays busy", Quoted(HelperPath("gui_child.exe")) + " busy 6000", true},
+      {"console program", Quoted(HelperPath("probe.exe")) + " sleep 6000", 3, false},
+      {"GUI program that stays busy", Quoted(HelperPath("gui_child.exe")) + " busy 6000", 1, true},
   };
   for (const Case& c : cases) {
-    const std::string marker = scratch / (std::string(c.waitsTheSecond ? "gui" : "console") + ".done");
+    std::vector<std::string> markers;
     const DWORD start = GetTickCount();
-    EXPECT_TRUE(RunProgram((c.helper + " " + Quoted(marker)).c_str())) << c.name;
+    for (int i = 0; i < c.starts; ++i) {
+      markers.push_back(scratch / (std::string(c.waitsTheSecond ? "gui" : "console") + std::to_string(i) + ".done"));
+      EXPECT_TRUE(RunProgram((c.helper + " " + Quoted(markers.back())).c_str())) << c.name;
+    }
     const DWORD elapsed = GetTickCount() - start;
-    EXPECT_FALSE(FileExists(marker)) << c.name << ": returned only after the program ended";
+    for (const std::string& marker : markers)
+      EXPECT_FALSE(FileExists(marker)) << c.name << ": returned only after the program ended";
     if (c.waitsTheSecond) {
       EXPECT_GE(elapsed, 950u) << c.name;
       EXPECT_LT(elapsed, 5000u) << c.name;
     } else {
-      EXPECT_LT(elapsed, 950u) << c.name;
+      EXPECT_LT(elapsed, 2500u) << c.name;
     }
-    EXPECT_TRUE(WaitForFile(marker, 15000)) << c.name << ": the program runs on after the return";
+    for (const std::string& marker : markers)
+      EXPECT_TRUE(WaitForFile(marker, 15000)) << c.name << ": the program runs on after the return";
   }
 }
 

@@ -195,11 +195,15 @@ TEST_F(ToolTest, TabAndShiftTabCycleTheFocusOverTheButtons) {
     EXPECT_EQ(tool.control(step.focus), tool.waitFocus(tool.control(step.focus)))
         << step.keys << " should reach " << step.focus;
   }
-  // Enter and the arrows leave the focus where it is, and nothing is clicked.
+  // Enter and the arrows leave the focus where it is, and nothing is clicked: the Tab after them still moves the focus
+  // from the repair button to the help button, which a click's box (task-modal, it holds the window) or a focus that
+  // had moved would not let it do.
   PressKey(VK_RETURN);
   PressKey(VK_RIGHT);
-  EXPECT_EQ(tool.control(kRepairButton), tool.focus());
-  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 500));
+  PressKey(VK_DOWN);
+  PressKey(VK_TAB);
+  EXPECT_EQ(tool.control(kHelpButton), tool.waitFocus(tool.control(kHelpButton)));
+  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0));
 }
 
 TEST_F(ToolTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActive) {
@@ -221,9 +225,9 @@ TEST_F(ToolTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActive) {
 
 // Keys that mean nothing in this window, each pressed on the focused repair button. Keys are taken in the order
 // they are pressed: once the Tab after a key has moved the focus, the key has been handled, and a click it made
-// would have run its copies and be waiting in its notice. A repair shows itself within seconds (copies, three
-// registrations, the notice, a start), so the watch for one lasts that long; the space bar at the end shows that
-// the same watch does see a repair.
+// would have run its copies and be waiting in its notice, which holds the window so that the Tab could not have
+// moved the focus. So one look for copies, registrations, starts and boxes after the last key is enough; the space
+// bar at the end shows that the same look does see a repair.
 TEST_F(ToolTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
   LayOutSimulatorFolder(folder);
   ToolRun tool(exe);
@@ -253,7 +257,7 @@ TEST_F(ToolTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
     return copies() || !RegistrationEvents(registrationLog).empty() || !SimulatorStarts(simulatorLog).empty() ||
            WaitForBox(tool.processId(), nullptr, 0);
   };
-  EXPECT_FALSE(WaitUntil(anySign, 4000)) << "something happened";
+  EXPECT_FALSE(anySign()) << "something happened";
   EXPECT_EQ(0, copies());
   EXPECT_TRUE(RegistrationEvents(registrationLog).empty()) << "registered";
   EXPECT_TRUE(SimulatorStarts(simulatorLog).empty()) << "started the simulator";
@@ -287,11 +291,19 @@ TEST_F(ToolTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
     ASSERT_NE(nullptr, tool.window()) << c.how;
     tool.bringToFront();
     if (c.withSpareKeys) {
+      // Once the Tab after them has moved the focus, these keys have been handled, and a close they made would
+      // have destroyed the window before it.
+      HWND help = tool.control(kHelpButton), repair = tool.control(kRepairButton);
       PressKey(VK_ESCAPE, true);
       PressKey(VK_ESCAPE, false, true);
       PressKey(VK_ESCAPE, false, false, true);
-      EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "Esc with a modifier closed the tool";
       tool.bringToFront();
+      PressKey(VK_TAB);
+      EXPECT_EQ(help, tool.waitFocus(help)) << "Esc with a modifier closed the tool";
+      EXPECT_TRUE(IsWindow(tool.window()));
+      EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "Esc with a modifier ended the tool";
+      PressKey(VK_TAB, true);
+      ASSERT_EQ(repair, tool.waitFocus(repair)) << c.how;
     }
     c.close(tool);
     EXPECT_EQ(0u, tool.waitExit()) << c.how;
@@ -309,7 +321,8 @@ TEST_F(ToolTest, FeedbackMessageToThePromptLabelReturnsZero) {
                                     SMTO_ABORTIFHUNG, 5000, &result));
     EXPECT_EQ(0u, result);
   }
-  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 300));
+  // The answer comes back once the message has been handled; a box it brought up would have held the answer.
+  EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0));
   EXPECT_EQ("你确定引爆GTX690么？", WindowText(tool.control(kPromptLabel)));
 }
 
@@ -349,9 +362,9 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   EXPECT_EQ(folder + "\\" + kSimulatorName, starts[0].exe);
   EXPECT_EQ(folder, starts[0].currentDirectory);
   EXPECT_EQ("\"" + folder + "\\" + kSimulatorName + "\"", starts[0].commandLine);
-  // The window stays open and usable.
+  // The window stays open and usable: the second click below shows it.
   EXPECT_TRUE(IsWindowEnabled(tool.window()));
-  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(200));
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
 
   // A second click runs the whole sequence again.
   simulatorStartsBefore = 1;
@@ -363,20 +376,25 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   EXPECT_EQ(2u, WaitForSimulator(2).size());
 }
 
-// Here each registration takes four seconds between its "start" and its "end". The repair waits at most a second
-// for each regsvr32 to be ready for input and never for one to end, so the three run side by side and the notice
-// comes up while they all still run. The driver writes "notice" into the same log when it sees the notice, so the
-// log's order is the order of the events; nothing is timed.
+// Here each registration waits, between its "start" and its "end", for a gate that the driver opens only once it has
+// seen the notice. The repair waits at most a second for each regsvr32 to be ready for input and never for one to
+// end, so the three run side by side and the notice comes up while they all still run; a tool that waited for a
+// registration to end would never show it. The driver writes "notice" into the same log when it sees the notice, so
+// the log's order is the order of the events; nothing is timed.
 TEST_F(ToolTest, RegistrationsOverlapAndTheNoticeComesBeforeTheFirstHasEnded) {
   LayOutSimulatorFolder(folder);
-  SetEnvironmentVariableA("KESTROV_REGISTRATION_DELAY_MS", "4000");
+  const std::string gate = scratch / "registrations.gate";
+  SetEnvironmentVariableA("KESTROV_REGISTRATION_GATE", gate.c_str());
   ToolRun tool(exe);
-  SetEnvironmentVariableA("KESTROV_REGISTRATION_DELAY_MS", nullptr);  // the tool has it; the tests after this do not
+  SetEnvironmentVariableA("KESTROV_REGISTRATION_GATE", nullptr);  // the tool has it; the tests after this do not
   ASSERT_NE(nullptr, tool.window());
   Click(tool.control(kRepairButton));
-  // Waited for long enough to see a tool that waits for each registration to end, so that the order below tells.
-  ASSERT_NE(nullptr, WaitForBox(tool.processId(), "信息：", 30000));
-  ASSERT_TRUE(AppendDriverEvent(registrationLog, "notice"));
+  // The limit only ends the wait for a tool that never shows the notice; the gate opens either way.
+  const HWND notice = WaitForBox(tool.processId(), "信息：", 30000);
+  const bool noted = notice && AppendDriverEvent(registrationLog, "notice");
+  ASSERT_TRUE(WriteFileBytes(gate, "open"));
+  ASSERT_NE(nullptr, notice) << "no notice while the registrations were held";
+  ASSERT_TRUE(noted);
 
   // "start msstdfmt", "notice", "end msstdfmt", ... in the order they happened.
   std::vector<std::string> order;

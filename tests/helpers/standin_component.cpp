@@ -1,7 +1,8 @@
 // Stand-in for a COM component: its registration only appends to a log, so the tests see who registered what, how.
 //
-// Each registration appends two lines, "start" on entering DllRegisterServer and "end" on leaving it, with
-// KESTROV_REGISTRATION_DELAY_MS milliseconds between them when that is set (a registration that takes its time).
+// Each registration appends two lines, "start" on entering DllRegisterServer and "end" on leaving it. When
+// KESTROV_REGISTRATION_GATE names a file, the registration waits between them until that file exists: a driver that
+// creates it only after some event of its own knows that every registration that had started ends after it.
 // A line is tab-separated: the creation time of the registering process (FILETIME, 20 digits), the event, the file
 // the component was loaded from, the registering program, its bitness (32 or 64, and "wow64" when a 32-bit process
 // runs on 64-bit Windows), its current directory and its command line. Lines are appended under an exclusive open,
@@ -67,7 +68,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
   if (!KestrovDependency()) return E_FAIL;
 #endif
   if (!Log("start")) return E_FAIL;
-  if (const char* delay = std::getenv("KESTROV_REGISTRATION_DELAY_MS")) Sleep(std::atoi(delay));
+  if (const char* gate = std::getenv("KESTROV_REGISTRATION_GATE")) {
+    // Bounded only so that a driver that died cannot leave registrations behind for good.
+    for (int poll = 0; poll < 6000 && GetFileAttributesA(gate) == INVALID_FILE_ATTRIBUTES; ++poll) Sleep(10);
+  }
   return Log("end") ? S_OK : E_FAIL;
 }
 

@@ -174,5 +174,4 @@ void PressKey(WORD key, bool shift, bool ctrl, bool alt) {
   if (shift) add(VK_SHIFT, true);
   if (ctrl) add(VK_CONTROL, true);
   SendInput(count, inputs, sizeof inputs[0]);
-  Sleep(150);  // let the tool's thread take the keys before anyone looks
 }

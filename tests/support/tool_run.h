@@ -109,5 +109,7 @@ class ToolRun {
   HWND window_ = nullptr;
 };
 
-// Presses and releases a key through SendInput, with the modifiers held.
+// Presses and releases a key through SendInput, with the modifiers held, and returns at once. The tool's thread takes
+// keys in the order they were pressed: a Tab pressed after a key, once its focus change is seen, shows that the key
+// has been handled.
 void PressKey(WORD key, bool shift = false, bool ctrl = false, bool alt = false);

@@ -1,0 +1,133 @@
+# Shows that an existing build tree embeds each resource file again once it changed.
+"""Usage: check_rc_dependencies.py SOURCE WORK TOOLCHAIN LIBJPEG_PREFIX TESTS...
+
+For each TESTS value (ON or OFF: the tree with or without the tests), a throw-away copy of SOURCE is configured under
+WORK as that tree is, with TOOLCHAIN (a file under cmake/) and the libjpeg under LIBJPEG_PREFIX. Then each file an .rc
+names is changed in turn: `ninja -n` must name every object compiled from that .rc. The objects that build alone are
+built again, and for a file the .rc embeds they must hold the new bytes; the others (those of a test program that
+needs the tool linked first) are built once at the start and then only asked, since each change would relink the
+tool for them.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# What each .rc embeds as it stands (icon, picture, manifest), and the headers it includes.
+EMBEDDED = {
+    "resources/app.rc": ["resources/app.ico", "resources/background.jpg", "resources/app.manifest"],
+    "tests/helpers/corrupt_picture.rc": [
+        "resources/app.ico",
+        "tests/helpers/truncated_background.jpg",
+        "resources/app.manifest",
+    ],
+}
+INCLUDED = {
+    "resources/app.rc": ["resources/resource_ids.h", "actions/publishers.h"],
+    "tests/helpers/corrupt_picture.rc": ["resources/resource_ids.h"],
+}
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message)
+
+
+def run(args, cwd):
+    done = subprocess.run(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if done.returncode != 0:
+        sys.exit("%s failed (%d):\n%s" % (" ".join(args), done.returncode, done.stdout))
+    return done.stdout
+
+
+def resource_objects(build, source):
+    """The objects the tree compiles from an .rc, each with that .rc relative to `source`."""
+    objects = {}
+    for line in run(["ninja", "-t", "targets", "all"], build).splitlines():
+        output, _, rule = line.rpartition(": ")
+        if not rule.startswith("RC_COMPILER"):
+            continue
+        query = run(["ninja", "-t", "query", output], build)
+        rc = re.search(r"^\s+input: RC_COMPILER\S*\n\s+(\S+\.rc)$", query, re.M).group(1)
+        objects[output] = os.path.relpath(os.path.realpath(os.path.join(build, rc)), source)
+    return objects
+
+
+def dirty_objects(build, objects):
+    """The objects a build would compile again."""
+    # A changed header reruns CMake first (a header may name more files); a dry run would stop at that step.
+    run(["ninja", "build.ninja"], build)
+    return set(re.findall(r"Building RC object (\S+)", run(["ninja", "-n"] + sorted(objects), build)))
+
+
+def build(build_dir, objects):
+    if objects:
+        run(["ninja"] + sorted(objects), build_dir)
+
+
+def check_tree(top, work, toolchain, libjpeg, tests):
+    name = "tests " + tests
+    root = os.path.join(work, "tests-" + tests)
+    shutil.rmtree(root, ignore_errors=True)
+    source, tree = os.path.join(root, "source"), os.path.join(root, "build")
+    shutil.copytree(top, source, ignore=shutil.ignore_patterns("build", ".git"))
+    run(["cmake", "-G", "Ninja", "-S", source, "-B", tree, "-DCMAKE_BUILD_TYPE=Release",
+         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", toolchain),
+         "-DKESTROV_LIBJPEG_PREFIX=" + libjpeg, "-DKESTROV_TESTS=" + tests], root)
+    objects = resource_objects(tree, source)
+    wanted = {"resources/app.rc"} | ({"tests/helpers/corrupt_picture.rc"} if tests == "ON" else set())
+    if set(objects.values()) != wanted:
+        fail("%s: objects from %s, expected from %s" % (name, sorted(set(objects.values())), sorted(wanted)))
+    # An object builds alone when nothing but its own compile stands before it.
+    alone = {o for o in objects if len(re.findall(r"^\[\d+/\d+\]", run(["ninja", "-n", o], tree), re.M)) <= 1}
+    for output in sorted(objects):
+        print("%s: %s from %s%s" % (name, output, objects[output], "" if output in alone else ", asked only"))
+    build(tree, objects)
+    stale = dirty_objects(tree, objects)
+    if stale:
+        fail("%s: built again without a change: %s" % (name, sorted(stale)))
+
+    names = sorted({f for rc in objects.values() for f in EMBEDDED.get(rc, []) + INCLUDED.get(rc, [])})
+    for number, changed in enumerate(names):
+        path = os.path.join(source, changed)
+        with open(path, "rb") as f:
+            data = f.read()
+        embedded = any(changed in EMBEDDED.get(rc, []) for rc in objects.values())
+        if embedded:
+            # The last bytes of each file lie inside what windres copies as it is: the icon's last mask row, the
+            # picture's end, the manifest's last line.
+            marker = b"kestrov-new-%04d" % number
+            data = data[: -len(marker)] + marker
+        else:
+            marker = None
+            data += b"\n"
+        with open(path, "wb") as f:
+            f.write(data)
+        dirty = dirty_objects(tree, objects)
+        build(tree, alone)
+        for output, rc in sorted(objects.items()):
+            if changed not in EMBEDDED.get(rc, []) + INCLUDED.get(rc, []):
+                continue
+            if output not in dirty:
+                fail("%s: %s changed, %s (from %s) would not be built again" % (name, changed, output, rc))
+            elif marker and output in alone:
+                with open(os.path.join(tree, output), "rb") as f:
+                    if marker not in f.read():
+                        fail("%s: %s does not hold the new bytes of %s" % (name, output, changed))
+    print("%s: %d files changed in turn" % (name, len(names)))
+
+
+def main():
+    top, work, toolchain, libjpeg = sys.argv[1:5]
+    for tests in sys.argv[5:]:
+        check_tree(top, work, toolchain, libjpeg, tests)
+    if failures:
+        sys.exit("%d failures" % len(failures))
+    print("every resource object is built again with the file that changed")
+
+
+main()
