@@ -115,6 +115,7 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
     const std::vector<UrlHandlerStart> starts = UrlHandlerStarts(log);
     ASSERT_EQ(1u, starts.size());
     EXPECT_EQ(kSupportAddress, starts[0].address);
+    EXPECT_EQ(SW_SHOWNORMAL, starts[0].show);
     if (c.byDesktopShell) {
       EXPECT_STRCASEEQ("explorer.exe", starts[0].parentExe.c_str());
       EXPECT_NE(tool.processId(), starts[0].parentId);

@@ -1,8 +1,10 @@
-// Stand-in handler for https addresses: records which process started it and the address it was given.
+// Stand-in handler for https addresses: records which process started it, how its window is to be shown and the
+// address it was given.
 //
 // Registered by the tests as the shell's command for https: "url_handler.exe" "LOG" "%1". The shell's process may not
 // carry the test's environment, so the log is named on the command line. Each start appends one line to LOG:
-// "<parent process id>\t<parent's executable file name>\t<address>\r\n".
+// "<parent process id>\t<parent's executable file name>\t<show>\t<address>\r\n", show being the wShowWindow its
+// starter passed, or -1 when it passed none.
 #include "platform/win32.h"
 
 // After windows.h, which the lean build keeps from including it.
@@ -37,8 +39,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   DWORD parent;
   char exe[MAX_PATH];
   FindParent(&parent, exe);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  const int show = startup.dwFlags & STARTF_USESHOWWINDOW ? startup.wShowWindow : -1;
   char line[3 * MAX_PATH];
-  const int length = std::snprintf(line, sizeof line, "%lu\t%s\t%s\r\n", parent, exe, __argv[2]);
+  const int length = std::snprintf(line, sizeof line, "%lu\t%s\t%d\t%s\r\n", parent, exe, show, __argv[2]);
   HANDLE file = CreateFileA(__argv[1], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE || length <= 0) return 1;

@@ -168,10 +168,11 @@ UrlHandlerRegistration::~UrlHandlerRegistration() {
 std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log) {
   std::vector<UrlHandlerStart> starts;
   for (const std::string& line : ReadLogLines(log)) {
-    const size_t first = line.find('\t'), second = line.find('\t', first + 1);
-    if (second == std::string::npos) continue;
+    const size_t first = line.find('\t'), second = line.find('\t', first + 1), third = line.find('\t', second + 1);
+    if (third == std::string::npos) continue;
     starts.push_back({static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10)),
-                      line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+                      line.substr(first + 1, second - first - 1),
+                      static_cast<int>(std::strtol(line.c_str() + second + 1, nullptr, 10)), line.substr(third + 1)});
   }
   return starts;
 }

@@ -104,6 +104,7 @@ class UrlHandlerRegistration {
 struct UrlHandlerStart {
   DWORD parentId = 0;
   std::string parentExe;  // the file name of the program that started it
+  int show = -1;          // the wShowWindow it was started with; -1 for none
   std::string address;
 };
 std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log);
