@@ -138,7 +138,8 @@ namespace {
 constexpr char kHttpsCommand[] = "https\\shell\\open\\command";
 }
 
-// HKCR itself, not HKCU's classes: the shell of this Wine reads the machine's classes.
+// In HKCR, where the prefix keeps the command it had (Wine's winebrowser); a key that 32-bit and 64-bit programs share,
+// so the 64-bit desktop shell reads what a 32-bit driver wrote.
 UrlHandlerRegistration::UrlHandlerRegistration(const std::string& log) {
   HKEY key;
   if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kHttpsCommand, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
