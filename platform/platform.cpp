@@ -39,22 +39,51 @@ char* ReadModulePath() {
   }
 }
 
-// The tool runs elevated from a folder that other programs may have written to:
-// from here on, a library loaded by name comes from the system folder only, not
-// from the tool's folder nor from the current directory. SetDefaultDllDirectories
-// is bound by name because Windows 7 without its update lacks it; there
-// SetDllDirectoryA("") at least takes the current directory out.
+// Libraries that the tool's run loads by name once it has started and that are not KnownDLLs of Windows 7 SP1 (whose
+// list, under Session Manager\KnownDLLs, does hold the tool's own imports, OLE's and the shell's), so that the
+// system would look for them in the tool's folder first. Found by running the shipped exe under Wine with
+// WINEDEBUG=+loaddll,+module through a whole run (its window, the help box, the support page through the desktop
+// shell and through ShellExecuteA, a repair with stand-in components): there the tool loads uxtheme by name, from
+// user32 when the first window is made, and nothing else that is not already loaded (COM takes the desktop shell's
+// proxies by their full path). The others are what Windows 7's own user32 (dwmapi), OLE, CopyFileA and ShellExecuteA
+// load by name where Wine's libraries do not.
+constexpr const char* kLibrariesLoadedByName[] = {
+    "uxtheme.dll", "dwmapi.dll",  "cryptbase.dll", "version.dll",
+    "propsys.dll", "profapi.dll", "userenv.dll",   "ntmarta.dll",
+};
+
+// Loads each of those libraries from the system folder, by its full path, and keeps it loaded: a later load by name
+// then finds the module already in memory and searches no folder. LOAD_WITH_ALTERED_SEARCH_PATH makes the system look
+// for a library's own dependencies beside it, not beside the tool. A library that this Windows lacks is skipped.
+void LoadLibrariesFromSystemFolder() {
+  char folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(folder, sizeof folder);
+  if (!length || length >= sizeof folder) return;
+  for (const char* name : kLibrariesLoadedByName) {
+    char* path = JoinText({folder, "\\", name});
+    LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    FreeText(path);
+  }
+}
+
+// The tool runs elevated from a folder that other programs may have written to: from here on, a library loaded by
+// name comes from the system folder only, not from the tool's folder nor from the current directory.
+// SetDefaultDllDirectories is bound by name because Windows 7 without update KB2533623 lacks it. There
+// SetDllDirectoryA("") only takes the current directory out, and the tool's folder stays first in the search: what
+// the tool's run loads by name is then loaded from the system folder before anything can load it by name.
 void RestrictLibrarySearch() {
   using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
   const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
-  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+  if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  SetDllDirectoryA("");
+  LoadLibrariesFromSystemFolder();
 }
 
 }  // namespace
 
 void StartPlatform() {
-  RestrictLibrarySearch();  // before OLE, which loads libraries of its own
+  RestrictLibrarySearch();  // before OLE and before the first window, which load libraries of their own
   OleInitialize(nullptr);
   char* path = ReadModulePath();
   const int length = RunDirectoryLength(path);

@@ -2,14 +2,111 @@
 #include "platform/platform.h"
 #include "platform/win32.h"
 
-// After windows.h, which the lean build keeps from including it.
+// After windows.h, which the lean build keeps from including them.
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 namespace {
 
 // Message result code for each MessageBoxA result from IDOK (1) to IDNO (7).
 constexpr int kResultCodeFor[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr int kResultCount = sizeof kResultCodeFor / sizeof kResultCodeFor[0];
+
+// One COM interface pointer, released when it goes out of scope.
+template <typename Interface>
+class ComPointer {
+ public:
+  ComPointer() = default;
+  ~ComPointer() {
+    if (pointer_) pointer_->Release();
+  }
+  ComPointer(const ComPointer&) = delete;
+  ComPointer& operator=(const ComPointer&) = delete;
+  Interface* operator->() const { return pointer_; }
+  explicit operator bool() const { return pointer_ != nullptr; }
+  Interface** out() { return &pointer_; }
+  void** outVoid() { return reinterpret_cast<void**>(&pointer_); }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+// A BSTR made from a text in code page 936, freed when it goes out of scope; null when it cannot be made.
+class WideText {
+ public:
+  explicit WideText(const char* text) {
+    const int length = MultiByteToWideChar(936, 0, text, -1, nullptr, 0);
+    if (length <= 0) return;
+    text_ = SysAllocStringLen(nullptr, static_cast<UINT>(length - 1));
+    if (text_ && !MultiByteToWideChar(936, 0, text, -1, text_, length)) {
+      SysFreeString(text_);
+      text_ = nullptr;
+    }
+  }
+  ~WideText() { SysFreeString(text_); }
+  WideText(const WideText&) = delete;
+  WideText& operator=(const WideText&) = delete;
+  BSTR get() const { return text_; }
+
+ private:
+  BSTR text_ = nullptr;
+};
+
+// Asks the desktop's shell to open `address`, so that the browser starts with the rights of the user's desktop, not
+// with the elevated tool's, and not in the tool's folder. The path from the desktop's window to the shell's
+// ShellExecute: IShellWindows finds it, its browser's active view yields the folder view, and that the shell's
+// dispatch object. False when any step fails: no desktop shell runs, or a replacement shell offers none of it.
+bool OpenThroughDesktopShell(const char* address) {
+  ComPointer<IShellWindows> windows;
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.outVoid())))
+    return false;
+  VARIANT desktop, root;
+  VariantInit(&desktop);
+  VariantInit(&root);
+  desktop.vt = VT_I4;
+  desktop.lVal = CSIDL_DESKTOP;
+  long found = 0;
+  ComPointer<IDispatch> desktopWindow;
+  // S_FALSE, with no object, when no desktop window is registered.
+  if (windows->FindWindowSW(&desktop, &root, SWC_DESKTOP, &found, SWFO_NEEDDISPATCH, desktopWindow.out()) != S_OK ||
+      !desktopWindow)
+    return false;
+  ComPointer<IServiceProvider> services;
+  ComPointer<IShellBrowser> browser;
+  ComPointer<IShellView> view;
+  ComPointer<IDispatch> background;
+  ComPointer<IShellFolderViewDual> folderView;
+  ComPointer<IDispatch> application;
+  ComPointer<IShellDispatch2> shell;
+  if (FAILED(desktopWindow->QueryInterface(IID_IServiceProvider, services.outVoid())) ||
+      FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.outVoid())) ||
+      FAILED(browser->QueryActiveShellView(view.out())) ||
+      FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.outVoid())) ||
+      FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.outVoid())) ||
+      FAILED(folderView->get_Application(application.out())) ||
+      FAILED(application->QueryInterface(IID_IShellDispatch2, shell.outVoid())))
+    return false;
+  // The address and the verb are ASCII, the conversion from code page 936 keeps them as they are. No parameters and
+  // no folder: a null BSTR is the empty text.
+  const WideText file(address), verb("open");
+  if (!file.get() || !verb.get()) return false;
+  VARIANT parameters, directory, operation, show;
+  VariantInit(&parameters);
+  VariantInit(&directory);
+  VariantInit(&operation);
+  VariantInit(&show);
+  parameters.vt = directory.vt = VT_BSTR;
+  parameters.bstrVal = directory.bstrVal = nullptr;
+  operation.vt = VT_BSTR;
+  operation.bstrVal = verb.get();
+  show.vt = VT_I4;
+  show.lVal = SW_SHOWNORMAL;
+  return SUCCEEDED(shell->ShellExecute(file.get(), parameters, directory, operation, show));
+}
 
 }  // namespace
 
@@ -24,6 +121,7 @@ int ShowMessage(const char* message, unsigned style, const char* caption) {
 }
 
 void OpenWebPage(const char* address) {
+  if (OpenThroughDesktopShell(address ? address : "")) return;
   HWND browser = FindWindowExA(nullptr, nullptr, nullptr, "Microsoft Internet Explorer");
   ShellExecuteA(browser, "open", address ? address : "", nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -3,7 +3,9 @@
 //
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
 // IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
-// KESTROV_SHELL_LOG. WINEDLLOVERRIDES=shell32=n,b makes the tool take it. Wine 8 reads the load order from the Unix
+// KESTROV_SHELL_LOG. WINEDLLOVERRIDES=shell32=n,b makes the tool take it. The tool has the desktop's shell open the
+// support page, which the stand-in does not see: a stand-in handler for https records that. Only where no desktop
+// shell answers does the tool call ShellExecuteA itself. Wine 8 reads the load order from the Unix
 // environment a process was started with, and a Wine program started by another inherits its parent's, whatever
 // the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it for a Wine that
 // reads it from there. With the override, a process takes shell32.dll from its own folder first; only the tool's
@@ -30,6 +32,7 @@ class AdminTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
+    ASSERT_TRUE(handler.registered());
     RemoveSystemCopies();
     SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
     SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
@@ -82,21 +85,17 @@ class AdminTest : public ::testing::Test {
     PressBoxButton(help, IDOK);
     ASSERT_TRUE(WaitWindowGone(help));
 
+    const size_t pagesOpened = UrlHandlerStarts(handlerLog).size();
     PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
-    std::vector<std::string> lines;
-    WaitUntil(
-        [&] {
-          lines = ReadLogLines(shellLog);
-          return !lines.empty() && lines.back().compare(0, 13, "ShellExecuteA") == 0;
-        },
-        5000);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(kSupportCall, lines.back()) << "support";
+    ASSERT_TRUE(WaitUntil([&] { return UrlHandlerStarts(handlerLog).size() > pagesOpened; }, 15000)) << "support";
+    EXPECT_EQ(KESTROV_SUPPORT_ADDRESS, UrlHandlerStarts(handlerLog).back().address);
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
   }
 
   ScratchFolder scratch{"admin"};
   const std::string shellLog = scratch / "shell.log";
+  const std::string handlerLog = scratch / "handler.log";
+  UrlHandlerRegistration handler{handlerLog};
   const std::string registrationLog = scratch / "registrations.log";
   const std::string simulatorLog = scratch / "simulator.log";
   const std::string folder = scratch / "模拟器";
@@ -236,6 +235,29 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
 }
 
+// Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
+// verb "open", no parameters, no folder, a normally shown window, and no Internet Explorer window to own it.
+TEST_F(AdminTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
+  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+  PlaceStandInShell(folder);
+  const std::string environment = Environment("1");
+  ToolRun tool(exe, environment.c_str());
+  ASSERT_NE(nullptr, tool.window());
+  for (int click = 1; click <= 2; ++click) {
+    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    std::vector<std::string> lines;
+    WaitUntil(
+        [&] {
+          lines = ReadLogLines(shellLog);
+          return lines.size() > static_cast<size_t>(click);
+        },
+        5000);
+    ASSERT_EQ(static_cast<size_t>(click) + 1, lines.size()) << "click " << click;
+    EXPECT_EQ(kSupportCall, lines.back()) << "click " << click;
+  }
+  EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the stand-in shell32 opens nothing";
+}
+
 BOOL CALLBACK CountBox(HWND window, LPARAM param) {
   auto* count = reinterpret_cast<std::pair<DWORD, int>*>(param);
   DWORD owner = 0;
@@ -290,7 +312,10 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
     EXPECT_FALSE(FileExists(SystemCopyOf(component))) << component.fileName << " copied";
   EXPECT_FALSE(FileExists(registrationLog)) << "registered";
   EXPECT_FALSE(FileExists(simulatorLog)) << "the simulator started";
-  EXPECT_EQ(1u, ReadLogLines(shellLog).size()) << "the support page was opened";
+  EXPECT_EQ(1u, ReadLogLines(shellLog).size()) << "the support page was opened by the tool";
+  // The desktop's shell starts the page's handler after the click has returned: give it the time it takes.
+  EXPECT_FALSE(WaitUntil([&] { return !UrlHandlerStarts(handlerLog).empty(); }, 3000))
+      << "the support page was opened by the desktop's shell";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
 
   PressBoxButton(report, IDOK);

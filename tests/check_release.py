@@ -21,7 +21,9 @@ import check_manifest
 
 SIZE_BUDGET = 150 * 1024
 WINDOWS_7 = (6, 1)
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "advapi32.dll"
+}
 PAIRED_DLLS = ("kernel32", "user32", "gdi32", "shell32")
 OWN_CODE = ("libkestrov_app.a", "libkestrov_platform.a", "CMakeFiles/KestrovRepair.dir/app/main.cpp.obj")
 NM = "i686-w64-mingw32-nm"

@@ -117,6 +117,43 @@ TEST_F(HelpSupportTest, SupportHandsTheAddressToTheBrowserWithoutWaiting) {
   ExpectNoBoxBeforeHelp(tool);
 }
 
+// The elevated tool asks the desktop's shell to open the page, so the browser does not inherit its rights: the handler
+// for https is started by the shell's process. Where no desktop shell answers, the tool opens the page itself.
+TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItself) {
+  const struct {
+    const char* name;
+    std::string tool;
+    bool byDesktopShell;
+  } cases[] = {
+      {"the desktop shell answers", BuiltTool(), true},
+      {"no desktop shell answers", HelperPath("KestrovRepairWithoutDesktopShell.exe"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = scratch / c.name;
+    LayOutSimulatorFolder(home, false, c.tool);
+    const std::string log = scratch / (std::string(c.name) + ".log");
+    UrlHandlerRegistration handler(log);
+    ASSERT_TRUE(handler.registered());
+    ToolRun tool(home + "\\KestrovRepair.exe");
+    ASSERT_NE(nullptr, tool.window());
+    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !UrlHandlerStarts(log).empty(); }, 15000)) << "no handler started";
+    const std::vector<UrlHandlerStart> starts = UrlHandlerStarts(log);
+    ASSERT_EQ(1u, starts.size());
+    EXPECT_EQ(kSupportAddress, starts[0].address);
+    EXPECT_EQ(SW_SHOWNORMAL, starts[0].show);
+    if (c.byDesktopShell) {
+      EXPECT_STRCASEEQ("explorer.exe", starts[0].parentExe.c_str());
+      EXPECT_NE(tool.processId(), starts[0].parentId);
+    } else {
+      EXPECT_EQ("KestrovRepair.exe", starts[0].parentExe);
+      EXPECT_EQ(tool.processId(), starts[0].parentId);
+    }
+    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 300)) << "the tool showed a box of its own";
+  }
+}
+
 TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS,

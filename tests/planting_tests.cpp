@@ -107,22 +107,37 @@ TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
   }
 }
 
+// Also where the system lacks SetDefaultDllDirectories, as Windows 7 without its loader update does: there the tool's
+// folder stays first in the search, and only what the tool loaded from the system folder beforehand keeps the planted
+// copy out.
 TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
-  LayOutSimulatorFolder(folder, false);
-  // A library that user32 loads by name when the tool makes its windows, after the tool's entry point.
-  const std::string planted = folder + "\\uxtheme.dll";
-  ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), planted.c_str(), FALSE));
-  ToolRun tool(exe);
-  ASSERT_NE(nullptr, tool.window());
-  // A box makes more windows, of another class.
-  PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-  HWND box = WaitForBox(tool.processId());
-  ASSERT_NE(nullptr, box);
-  PressBoxButton(box, IDOK);
-  ASSERT_TRUE(WaitWindowGone(box));
-  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, tool.waitExit());
-  EXPECT_EQ(std::vector<std::string>{}, ReadLogLines(plantedLog));
+  const struct {
+    const char* name;
+    std::string tool;
+  } cases[] = {
+      {"the loader takes SetDefaultDllDirectories", BuiltTool()},
+      {"the loader lacks SetDefaultDllDirectories", HelperPath("KestrovRepairWithoutLoaderUpdate.exe")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(plantedLog.c_str());
+    const std::string home = scratch / c.name;
+    LayOutSimulatorFolder(home, false, c.tool);
+    // A library that user32 loads by name when the tool makes its windows, after the tool's entry point.
+    const std::string planted = home + "\\uxtheme.dll";
+    ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), planted.c_str(), FALSE));
+    ToolRun tool(home + "\\KestrovRepair.exe");
+    ASSERT_NE(nullptr, tool.window());
+    // A box makes more windows, of another class.
+    PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
+    HWND box = WaitForBox(tool.processId());
+    ASSERT_NE(nullptr, box);
+    PressBoxButton(box, IDOK);
+    ASSERT_TRUE(WaitWindowGone(box));
+    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, tool.waitExit());
+    EXPECT_EQ(std::vector<std::string>{}, ReadLogLines(plantedLog));
+  }
 }
 
 }  // namespace

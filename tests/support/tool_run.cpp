@@ -2,6 +2,7 @@
 #include "tests/support/tool_run.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 const Component kComponents[3] = {
     {"COMDLG32", "COMDLG32.OCX"},
@@ -129,6 +130,50 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
     if (starts.empty()) continue;
     if (line.compare(0, 4, "cwd=") == 0) starts.back().currentDirectory = line.substr(4);
     if (line.compare(0, 4, "cmd=") == 0) starts.back().commandLine = line.substr(4);
+  }
+  return starts;
+}
+
+namespace {
+constexpr char kHttpsCommand[] = "https\\shell\\open\\command";
+}
+
+// In HKCR, where the prefix keeps the command it had (Wine's winebrowser); a key that 32-bit and 64-bit programs share,
+// so the 64-bit desktop shell reads what a 32-bit driver wrote.
+UrlHandlerRegistration::UrlHandlerRegistration(const std::string& log) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kHttpsCommand, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  char saved[2048] = {};
+  DWORD size = sizeof saved, type = 0;
+  hadCommand_ = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS;
+  if (hadCommand_) saved_.assign(saved, size);
+  const std::string command = "\"" + HelperPath("url_handler.exe") + "\" \"" + log + "\" \"%1\"";
+  registered_ = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                               static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+}
+
+UrlHandlerRegistration::~UrlHandlerRegistration() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kHttpsCommand, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (hadCommand_)
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_.data()),
+                   static_cast<DWORD>(saved_.size()));
+  else
+    RegDeleteValueA(key, nullptr);
+  RegCloseKey(key);
+}
+
+std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log) {
+  std::vector<UrlHandlerStart> starts;
+  for (const std::string& line : ReadLogLines(log)) {
+    const size_t first = line.find('\t'), second = line.find('\t', first + 1), third = line.find('\t', second + 1);
+    if (third == std::string::npos) continue;
+    starts.push_back({static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10)),
+                      line.substr(first + 1, second - first - 1),
+                      static_cast<int>(std::strtol(line.c_str() + second + 1, nullptr, 10)), line.substr(third + 1)});
   }
   return starts;
 }

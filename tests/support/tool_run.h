@@ -85,6 +85,30 @@ struct SimulatorStart {
 };
 std::vector<SimulatorStart> SimulatorStarts(const std::string& log);
 
+// While it lives, the stand-in handler (url_handler.exe) is the shell's command for https addresses, in place of the
+// one the prefix had, which it puts back at the end.
+class UrlHandlerRegistration {
+ public:
+  explicit UrlHandlerRegistration(const std::string& log);
+  ~UrlHandlerRegistration();
+  UrlHandlerRegistration(const UrlHandlerRegistration&) = delete;
+  UrlHandlerRegistration& operator=(const UrlHandlerRegistration&) = delete;
+  bool registered() const { return registered_; }
+
+ private:
+  std::string saved_;
+  bool hadCommand_ = false, registered_ = false;
+};
+
+// One start of the stand-in handler, as it logged it.
+struct UrlHandlerStart {
+  DWORD parentId = 0;
+  std::string parentExe;  // the file name of the program that started it
+  int show = -1;          // the wShowWindow it was started with; -1 for none
+  std::string address;
+};
+std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log);
+
 class ToolRun {
  public:
   // Starts `exe` (KestrovRepair.exe in its simulator folder) in `directory` (null: the driver's own) and waits for
