@@ -410,7 +410,8 @@ TEST_F(ToolTest, TheWindowAnswersWhileTheSimulatorItStartedRunsOn) {
 // The tool is started holding an inheritable handle of the driver's: the write end of a pipe. Once the tool has
 // ended, the pipe's reader sees its end while the simulator that the tool started still runs (its gate is shut), so
 // neither the simulator nor the registrations, gone by then, got the tool's handles. The handle is not the tool's
-// standard output: Wine hands a parent's standard handles to every child that inherits nothing.
+// standard output: Wine hands a parent's standard handles on to a child started to inherit nothing (seen with
+// console programs), so such a handle would reach the simulator whatever the tool asked for.
 TEST_F(ToolTest, ProgramsTheToolStartsInheritNoneOfItsHandles) {
   LayOutSimulatorFolder(folder);
   const std::string gate = scratch / "simulator.gate";
