@@ -177,8 +177,9 @@ Capture SystemBoxIcon(unsigned style) {
 }
 
 // Not merely some icon: the warning's icon is, pixel for pixel, the one the system draws for MB_ICONEXCLAMATION, and
-// that one differs from the other three, so the comparison tells them apart.
-TEST_F(AdminTest, TheWarningShowsTheExclamationMarkIcon) {
+// the fatal report's (here for a binding that fails) the stop sign of MB_ICONHAND (MB_ICONERROR). The four icons
+// differ from each other, so the comparison tells them apart.
+TEST_F(AdminTest, TheWarningAndTheFatalReportShowTheirSystemIcons) {
   const struct {
     const char* name;
     unsigned style;
@@ -193,27 +194,40 @@ TEST_F(AdminTest, TheWarningShowsTheExclamationMarkIcon) {
   }
   for (size_t i = 1; i < drawn.size(); ++i) ASSERT_NE(drawn[0].rgb, drawn[i].rgb) << icons[i].name;
 
+  const struct {
+    const char* box;
+    bool withIsUserAnAdmin;  // in the stand-in shell32
+    const char* answer;
+    const char* caption;
+    size_t icon;  // in `icons`
+  } boxes[] = {
+      {"administrator warning", true, "0", kWarningCaption, 0},
+      {"fatal report", false, "1", "错误", 1},
+  };
   LayOutSimulatorFolder(folder);
-  PlaceStandInShell(folder);
-  const std::string environment = Environment("0");
-  ToolRun tool(exe, environment.c_str(), false);
-  HWND warning = WaitForBox(tool.processId(), kWarningCaption);
-  ASSERT_NE(nullptr, warning);
-  HWND icon = ReadBox(warning).icon;
-  ASSERT_NE(nullptr, icon);
-  size_t match = drawn.size();  // none of the four
-  WaitUntil(
-      [&] {
-        const Capture shown = IconPixels(icon);
-        match = std::find_if(drawn.begin(), drawn.end(),
-                             [&](const Capture& d) { return d.width == shown.width && d.rgb == shown.rgb; }) -
-                drawn.begin();
-        return match == 0;
-      },
-      5000);
-  EXPECT_STREQ(icons[0].name, match < drawn.size() ? icons[match].name : "none of the four");
-  PressBoxButton(warning, IDOK);
-  EXPECT_TRUE(WaitWindowGone(warning));
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.box);
+    PlaceStandInShell(folder, b.withIsUserAnAdmin);
+    const std::string environment = Environment(b.answer);
+    ToolRun tool(exe, environment.c_str(), false);
+    HWND box = WaitForBox(tool.processId(), b.caption);
+    ASSERT_NE(nullptr, box);
+    HWND icon = ReadBox(box).icon;
+    ASSERT_NE(nullptr, icon);
+    size_t match = drawn.size();  // none of the four
+    WaitUntil(
+        [&] {
+          const Capture shown = IconPixels(icon);
+          match = std::find_if(drawn.begin(), drawn.end(),
+                               [&](const Capture& d) { return d.width == shown.width && d.rgb == shown.rgb; }) -
+                  drawn.begin();
+          return match == b.icon;
+        },
+        5000);
+    EXPECT_STREQ(icons[b.icon].name, match < drawn.size() ? icons[match].name : "none of the four");
+    PressBoxButton(box, IDOK);
+    EXPECT_TRUE(WaitWindowGone(box));
+  }
 }
 
 TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
@@ -228,8 +242,10 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
             view.text);
   EXPECT_TRUE(view.hasIcon);
   EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
+  // The binding is asked for once the main window is built, before it is shown.
   HWND window = WaitForTopWindow(tool.processId(), nullptr, kCaption, 2000);
-  EXPECT_TRUE(window == nullptr || !IsWindowVisible(window)) << "the window was shown before the binding failed";
+  ASSERT_NE(nullptr, window) << "no main window behind the report";
+  EXPECT_FALSE(IsWindowVisible(window)) << "the window was shown before the binding failed";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "ended before the report was closed";
   PressBoxButton(report, IDOK);
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
@@ -256,6 +272,28 @@ TEST_F(AdminTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
     EXPECT_EQ(kSupportCall, lines.back()) << "click " << click;
   }
   EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the stand-in shell32 opens nothing";
+}
+
+// The stand-in shell32 records, at each call into it, whether OLE is initialised on the calling thread, and at the
+// tool's exit whether COM still is. Its IsUserAnAdmin runs while the window is built, its ShellExecuteA at a click on
+// support, both on the tool's one thread; the exit comes after the window has been closed. The tool is the build
+// where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteA.
+TEST_F(AdminTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
+  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+  PlaceStandInShell(folder);
+  const std::string oleLog = scratch / "ole.log";
+  const std::string environment = Environment("1", {"KESTROV_OLE_LOG=" + oleLog});
+  ToolRun tool(exe, environment.c_str());
+  ASSERT_NE(nullptr, tool.window());
+  const std::string thread = " thread " + std::to_string(GetWindowThreadProcessId(tool.window(), nullptr));
+  PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(oleLog).size() >= 2; }, 10000)) << "the support call";
+  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, tool.waitExit());
+  const std::vector<std::string> expected = {"IsUserAnAdmin" + thread + ": OLE initialised",
+                                             "ShellExecuteA" + thread + ": OLE initialised",
+                                             "exit" + thread + ": COM uninitialised"};
+  EXPECT_EQ(expected, ReadLogLines(oleLog));
 }
 
 BOOL CALLBACK CountBox(HWND window, LPARAM param) {

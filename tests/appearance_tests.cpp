@@ -364,13 +364,26 @@ const WindowSize kWindowSizes[] = {{"AsShown", 0, 0}, {"Enlarged", 700, 500}, {"
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintedWindow, ::testing::ValuesIn(kWindowSizes),
                          [](const ::testing::TestParamInfo<WindowSize>& info) { return std::string(info.param.what); });
 
-TEST(WindowIcons, BigAndSmallIconsAreSetAt32And16Pixels) {
-  // Wine answers WM_GETICON sent from another process with 0, so this builds
-  // the main window here, from the tool's resources linked into the test.
+// The tool's main window built in this process, from the tool's resources linked into the test: Wine answers some
+// questions about a window only in the window's own process. Null when it cannot be built.
+HWND BuildMainWindowHere() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  ASSERT_TRUE(RegisterWindowClasses(instance));
+  static const bool registered = RegisterWindowClasses(instance);
   HWND window = nullptr;
-  ASSERT_TRUE(LoadStartWindow(instance, &window));
+  return registered && LoadStartWindow(instance, &window) ? window : nullptr;
+}
+
+void DestroyMainWindowHere(HWND window) {
+  DestroyWindow(window);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }  // the destroyed window's WM_QUIT
+}
+
+TEST(WindowIcons, BigAndSmallIconsAreSetAt32And16Pixels) {
+  // Wine answers WM_GETICON sent from another process with 0.
+  HWND window = BuildMainWindowHere();
+  ASSERT_NE(nullptr, window);
   const struct {
     WPARAM which;
     int size;
@@ -387,10 +400,59 @@ TEST(WindowIcons, BigAndSmallIconsAreSetAt32And16Pixels) {
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
   }
-  DestroyWindow(window);
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-  }  // the destroyed window's WM_QUIT
+  DestroyMainWindowHere(window);
+}
+
+// The cursor that the window shows over its background and over each control. Before each move the cursor is the
+// hourglass, so a window that sets none of its own shows too. The mouse is put on the point, and the cursor is read
+// once the WM_MOUSEMOVE for the window under it has come through this thread's queue: the system sends WM_SETCURSOR,
+// by which a window picks its cursor, before it hands out that move. Wine gives each process handles of its own for
+// the same system cursor, so the window is built here, where the arrow's handle is this process's.
+TEST(WindowCursor, IsTheArrowOverTheWindowAndEveryControl) {
+  HWND window = BuildMainWindowHere();
+  ASSERT_NE(nullptr, window);
+  SetForegroundWindow(window);
+  RECT client;
+  GetClientRect(window, &client);
+  const struct {
+    const char* what;
+    int id;    // 0: the window itself
+    POINT at;  // in the client area
+  } points[] = {
+      {"background", 0, {20, 100}},
+      {"prompt label", kPromptLabel, {150, 24}},
+      {"repair button", kRepairButton, {140, 192}},
+      {"help button", kHelpButton, {240, 196}},
+      {"support button", kSupportButton, {272, 192}},
+      // The footer's strip shows only where the frame leaves room below y = 208.
+      {"footer label", kFooterLabel, {100, client.bottom - 1}},
+  };
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), wait = LoadCursorA(nullptr, IDC_WAIT);
+  for (const auto& p : points) {
+    HWND under = p.id ? GetDlgItem(window, p.id) : window;
+    if (p.id == kFooterLabel && client.bottom <= 208) {
+      std::printf("no room for the footer under this frame: its cursor is not seen\n");
+      continue;
+    }
+    SetCursor(wait);
+    POINT screen = p.at;
+    ClientToScreen(window, &screen);
+    ASSERT_TRUE(SetCursorPos(screen.x, screen.y)) << p.what;
+    bool moved = false;
+    WaitUntil(
+        [&] {
+          MSG message;
+          while (!moved && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            moved = message.message == WM_MOUSEMOVE && message.hwnd == under;
+            DispatchMessageA(&message);
+          }
+          return moved;
+        },
+        5000);
+    ASSERT_TRUE(moved) << p.what << ": the mouse never came over it";
+    EXPECT_EQ(arrow, GetCursor()) << p.what << (GetCursor() == wait ? ": no cursor of its own" : "");
+  }
+  DestroyMainWindowHere(window);
 }
 
 // ---- A picture that cannot be decoded -------------------------------------------------

@@ -1,9 +1,9 @@
 # Reads a built KestrovRepair.exe back with pefile: its machine, its one manifest resource and its import table.
-"""Usage: check_manifest.py EXE MANIFEST MACHINE
+"""Usage: check_manifest.py EXE MACHINE
 
 Exits 0 when EXE is built for MACHINE (i386 or amd64), holds exactly one
-manifest resource (type 24), id 1, language 2052, whose bytes equal the file
-MANIFEST, and when no import of EXE (ordinary or delay-loaded) names
+manifest resource (type 24), id 1, language 2052, whose bytes are the eleven
+lines below, and when no import of EXE (ordinary or delay-loaded) names
 IsUserAnAdmin, which the tool binds by name at run time. Exits 1 with one line
 per fault otherwise.
 """
@@ -14,7 +14,27 @@ import pefile
 RT_MANIFEST = 24
 MANIFEST_ID = 1
 LANG_ZH_CN = 2052
+# What the tool declares to Windows, written out here rather than read from resources/app.manifest, so that a change
+# to that file shows: elevation to administrator, no user-interface access, and nothing else (no common controls 6,
+# no compatibility section, no DPI setting). UTF-8 without a byte-order mark, CR LF between the lines, none after
+# the last.
+MANIFEST_LINES = (
+    '<?xml version="1.0" encoding="utf-8"?>',
+    '<asmv1:assembly manifestVersion="1.0" xmlns="urn:schemas-microsoft-com:asm.v1"'
+    ' xmlns:asmv1="urn:schemas-microsoft-com:asm.v1" xmlns:asmv2="urn:schemas-microsoft-com:asm.v2" xmlns:xsi="">',
+    '<assemblyIdentity version="1.0.0.0" name=".add"/>',
+    '<trustInfo xmlns="urn:schemas-microsoft-com:asm.v2">',
+    '    <security>',
+    '      <requestedPrivileges xmlns="urn:schemas-microsoft-com:asm.v3">',
+    '        <requestedExecutionLevel level="requireAdministrator" uiAccess="false" />',
+    '      </requestedPrivileges>',
+    '    </security>',
+    '</trustInfo>',
+    '</asmv1:assembly>',
+)
+MANIFEST = "\r\n".join(MANIFEST_LINES).encode("utf-8")
 MANIFEST_SIZE = 580
+assert len(MANIFEST_LINES) == 11 and len(MANIFEST) == MANIFEST_SIZE, "the expected manifest above is mistyped"
 BOUND_AT_RUN_TIME = b"IsUserAnAdmin"
 MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "amd64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
@@ -44,12 +64,16 @@ def imported_names(pe):
     return names
 
 
-def check(exe_path, manifest_path, machine):
+def first_difference(data):
+    """Where `data` first departs from MANIFEST, as the line and column of MANIFEST."""
+    at = next((i for i, (a, b) in enumerate(zip(data, MANIFEST)) if a != b), min(len(data), len(MANIFEST)))
+    line = MANIFEST[:at].count(b"\r\n") + 1
+    column = at - (MANIFEST.rfind(b"\r\n", 0, at) + 2 if line > 1 else 0) + 1
+    return f"line {line}, column {column}: {data[at:at + 40]!r} instead of {MANIFEST[at:at + 40]!r}"
+
+
+def check(exe_path, machine):
     faults = []
-    with open(manifest_path, "rb") as source:
-        expected = source.read()
-    if len(expected) != MANIFEST_SIZE:
-        faults.append(f"{manifest_path} is {len(expected)} bytes, not {MANIFEST_SIZE}")
     pe = pefile.PE(exe_path)
     if pe.FILE_HEADER.Machine != MACHINES[machine]:
         faults.append(f"machine {pe.FILE_HEADER.Machine:#x}, not {machine}")
@@ -60,8 +84,9 @@ def check(exe_path, manifest_path, machine):
     for ident, lang, data in entries:
         if (ident, lang) != (MANIFEST_ID, LANG_ZH_CN):
             faults.append(f"manifest resource id {ident} lang {lang}, expected id {MANIFEST_ID} lang {LANG_ZH_CN}")
-        elif data != expected:
-            faults.append(f"manifest resource ({len(data)} bytes) differs from {manifest_path}")
+        elif data != MANIFEST:
+            faults.append(f"manifest resource ({len(data)} bytes, {MANIFEST_SIZE} expected) differs at "
+                          f"{first_difference(data)}")
     for library, name in imported_names(pe):
         if name == BOUND_AT_RUN_TIME:
             faults.append(f"{library.decode()} import names {name.decode()}; it must be bound at run time")
@@ -69,18 +94,18 @@ def check(exe_path, manifest_path, machine):
 
 
 def main(argv):
-    if len(argv) != 4 or argv[3] not in MACHINES:
+    if len(argv) != 3 or argv[2] not in MACHINES:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    exe_path, manifest_path, machine = argv[1:]
+    exe_path, machine = argv[1:]
     try:
-        faults = check(exe_path, manifest_path, machine)
+        faults = check(exe_path, machine)
     except FileNotFoundError as missing:
         faults = [f"missing: {missing.filename} (build it first; the win32 exe comes from the win32 preset)"]
     for fault in faults:
         print(f"{exe_path}: {fault}", file=sys.stderr)
     if not faults:
-        print(f"{exe_path}: {machine}, one manifest, id 1, lang 2052, {MANIFEST_SIZE} bytes as in {manifest_path}; "
+        print(f"{exe_path}: {machine}, one manifest, id 1, lang 2052, {MANIFEST_SIZE} bytes, the eleven lines expected; "
               "no import of IsUserAnAdmin")
     return 1 if faults else 0
 

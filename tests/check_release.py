@@ -101,7 +101,7 @@ def version_faults(pe, found, version):
 
 def check(build_dir, source_dir, version):
     exe = os.path.join(build_dir, "KestrovRepair.exe")
-    faults = check_manifest.check(exe, os.path.join(source_dir, "resources", "app.manifest"), "i386")
+    faults = check_manifest.check(exe, "i386")
     pe = pefile.PE(exe)
     size = os.path.getsize(exe)
 

@@ -1,6 +1,7 @@
 // Platform operations, checked against the real Win32 of Wine in code page 936.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -237,45 +238,69 @@ TEST(JoinText, ResultIsIndependentOfItsInputs) {
 
 // ---- Copies -----------------------------------------------------------------
 
+// A read-only or a hidden destination: Windows refuses to replace it, and Wine run as root replaces its bytes. So
+// whether it is copied is taken from the system's own CopyFileA over a twin of that destination; in either case its
+// attributes stay as they were.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+
 TEST(CopyFileReplacing, ReplacesOrLeavesTheDestinationAsItWas) {
   ScratchFolder scratch("copy");
   const std::string source = scratch / "source.ocx", empty = scratch / "empty.ocx";
   ASSERT_TRUE(WriteFileBytes(source, std::string("new\0bytes", 9)));
   ASSERT_TRUE(WriteFileBytes(empty, ""));
+  enum Outcome { kCopied, kRefused, kAsTheSystemDecides };
   struct Case {
     const char* name;
     std::string source, destination;
     bool holdDestinationOpen;
-    bool copied;
+    Outcome outcome;
+    DWORD attributes = 0;  // set on the existing destination
   };
   const Case cases[] = {
-      {"writable destination", source, scratch / "dest1.ocx", false, true},
-      {"new destination", source, scratch / "fresh.ocx", false, true},
-      {"empty source file", empty, scratch / "dest2.ocx", false, true},
-      {"destination held open without write sharing", source, scratch / "dest3.ocx", true, false},
-      {"empty source path", "", scratch / "dest4.ocx", false, false},
-      {"missing source", scratch / "missing.ocx", scratch / "dest5.ocx", false, false},
-      {"missing destination folder", source, scratch / "no-such-folder\\dest.ocx", false, false},
+      {"writable destination", source, scratch / "dest1.ocx", false, kCopied},
+      {"new destination", source, scratch / "fresh.ocx", false, kCopied},
+      {"empty source file", empty, scratch / "dest2.ocx", false, kCopied},
+      {"destination held open without write sharing", source, scratch / "dest3.ocx", true, kRefused},
+      {"empty source path", "", scratch / "dest4.ocx", false, kRefused},
+      {"missing source", scratch / "missing.ocx", scratch / "dest5.ocx", false, kRefused},
+      {"missing destination folder", source, scratch / "no-such-folder\\dest.ocx", false, kRefused},
+      {"read-only destination", source, scratch / "dest-read-only.ocx", false, kAsTheSystemDecides,
+       FILE_ATTRIBUTE_READONLY},
+      {"hidden destination", source, scratch / "dest-hidden.ocx", false, kAsTheSystemDecides, FILE_ATTRIBUTE_HIDDEN},
   };
   for (const Case& c : cases) {
     const bool existed =
         c.destination.find("dest") != std::string::npos && c.destination.find("no-such") == std::string::npos;
+    bool copied = c.outcome == kCopied;
     if (existed) {
       ASSERT_TRUE(WriteFileBytes(c.destination, "old content"));
+      if (c.attributes) {
+        ASSERT_TRUE(SetFileAttributesA(c.destination.c_str(), c.attributes)) << c.name;
+      }
+    }
+    if (c.outcome == kAsTheSystemDecides) {
+      const std::string twin = c.destination + ".twin";
+      ASSERT_TRUE(WriteFileBytes(twin, "old content"));
+      ASSERT_TRUE(SetFileAttributesA(twin.c_str(), c.attributes)) << c.name;
+      copied = CopyFileA(c.source.c_str(), twin.c_str(), FALSE) != 0;
+      std::printf("%s: the system's CopyFileA %s it\n", c.name, copied ? "replaces" : "refuses");
     }
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.holdDestinationOpen)
       held = CreateFileA(c.destination.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(c.copied, CopyFileReplacing(c.source.c_str(), c.destination.c_str())) << c.name;
+    EXPECT_EQ(copied, CopyFileReplacing(c.source.c_str(), c.destination.c_str())) << c.name;
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (c.attributes) {
+      EXPECT_EQ(c.attributes, GetFileAttributesA(c.destination.c_str()) & kKeptAttributes) << c.name;
+    }
     std::string expected, actual;
-    if (c.copied) {
+    if (copied) {
       ASSERT_TRUE(ReadFileBytes(c.source, &expected)) << c.name;
     } else {
       expected = existed ? "old content" : "";
     }
     const bool exists = ReadFileBytes(c.destination, &actual);
-    EXPECT_EQ(c.copied || existed, exists) << c.name;
+    EXPECT_EQ(copied || existed, exists) << c.name;
     EXPECT_EQ(expected, actual) << c.name;
   }
   EXPECT_FALSE(CopyFileReplacing(nullptr, (scratch / "dest6.ocx").c_str()));
@@ -385,6 +410,23 @@ TEST(RunProgram, StartsInTheCurrentDirectoryWithoutInheritingHandles) {
   EXPECT_TRUE(RunProgram("probe.exe sleep 0 here.done", true));
   SetCurrentDirectoryA(previous);
   EXPECT_TRUE(FileExists(scratch / "here.done"));
+
+  // This process holds an inheritable write end of a pipe while it starts a program that stays up until its gate
+  // opens. Once this process has let go of that end, the reader sees the pipe's end before the gate is opened: the
+  // program did not inherit it.
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, &inheritable, 0));
+  const std::string gate = scratch / "gate", ended = scratch / "gated.done";
+  EXPECT_TRUE(RunProgram((Quoted(HelperPath("probe.exe")) + " gate " + Quoted(gate) + " " + Quoted(ended)).c_str()));
+  CloseHandle(writer);
+  DWORD available = 0;
+  EXPECT_FALSE(PeekNamedPipe(reader, nullptr, 0, nullptr, &available, nullptr)) << "a started program holds the pipe";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_BROKEN_PIPE), GetLastError());
+  EXPECT_FALSE(FileExists(ended)) << "the program ended first: the order tells nothing";
+  CloseHandle(reader);
+  ASSERT_TRUE(WriteFileBytes(gate, ""));
+  EXPECT_TRUE(WaitForFile(ended, 15000)) << "the program ran on";
 }
 
 // ---- Message boxes ----------------------------------------------------------
@@ -484,6 +526,10 @@ TEST(ShowMessage, GivesTheResultCodeOfTheButtonThatClosedIt) {
       {MB_ABORTRETRYIGNORE, IDIGNORE, 4},
       {MB_YESNO, IDYES, 5},
       {MB_YESNO, IDNO, 6},
+      // Try Again and Continue come after No and have no code of their own.
+      {MB_CANCELTRYCONTINUE, IDCANCEL, 1},
+      {MB_CANCELTRYCONTINUE, IDTRYAGAIN, 0},
+      {MB_CANCELTRYCONTINUE, IDCONTINUE, 0},
   };
   for (const auto& c : cases) {
     const BoxOutcome outcome = ShowAndClose([&] { return ShowMessage("which button?", c.style); }, c.button);

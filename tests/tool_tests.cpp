@@ -38,13 +38,14 @@ class ToolTest : public ::testing::Test {
     EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the notice is task-modal";
     EXPECT_EQ(simulatorStartsBefore, SimulatorStarts(simulatorLog).size())
         << "simulator started before the notice closed";
-    WaitForRegistrations(registrationsBefore);
+    EXPECT_TRUE(WaitForRegistrations(registrationsBefore))
+        << "the registrations did not all start while the notice was open";
     PressBoxButton(notice, IDOK);
     WaitWindowGone(notice);
   }
 
-  void WaitForRegistrations(size_t count) {
-    WaitUntil([&] { return Registrations(registrationLog).size() >= count; }, 10000);
+  bool WaitForRegistrations(size_t count) {
+    return WaitUntil([&] { return Registrations(registrationLog).size() >= count; }, 10000);
   }
 
   std::vector<SimulatorStart> WaitForSimulator(size_t count) {
@@ -357,11 +358,15 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   ConfirmNotice(tool);
   ExpectSystemCopiesEqual(folder);
   EXPECT_EQ(kRegistrationOrder, Registrations(registrationLog));
+  // Each program started with its first window shown normally.
+  for (const RegistrationEvent& start : RegistrationStarts(registrationLog))
+    EXPECT_EQ(kShownNormally, start.startup) << start.baseName();
   const auto starts = WaitForSimulator(1);
   ASSERT_EQ(1u, starts.size());
   EXPECT_EQ(folder + "\\" + kSimulatorName, starts[0].exe);
   EXPECT_EQ(folder, starts[0].currentDirectory);
   EXPECT_EQ("\"" + folder + "\\" + kSimulatorName + "\"", starts[0].commandLine);
+  EXPECT_EQ(kShownNormally, starts[0].startup);
   // The window stays open and usable: the second click below shows it.
   EXPECT_TRUE(IsWindowEnabled(tool.window()));
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
@@ -374,6 +379,69 @@ TEST_F(ToolTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
   twice.insert(twice.end(), kRegistrationOrder.begin(), kRegistrationOrder.end());
   EXPECT_EQ(twice, Registrations(registrationLog));
   EXPECT_EQ(2u, WaitForSimulator(2).size());
+}
+
+// The simulator that a repair starts stays up here until the driver opens its gate. Meanwhile the window answers a
+// click on help, which a tool that waited for the simulator to end could not do: on Windows its window would hang
+// until the simulator closed.
+TEST_F(ToolTest, TheWindowAnswersWhileTheSimulatorItStartedRunsOn) {
+  LayOutSimulatorFolder(folder);
+  const std::string gate = scratch / "simulator.gate";
+  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", gate.c_str());
+  ToolRun tool(exe);
+  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", nullptr);  // the tool has it; the tests after this do not
+  ASSERT_NE(nullptr, tool.window());
+  Click(tool.control(kRepairButton));
+  ConfirmNotice(tool);
+  ASSERT_EQ(1u, WaitForSimulator(1).size());
+
+  Click(tool.control(kHelpButton));
+  HWND help = WaitForBox(tool.processId(), "信息：");
+  ASSERT_NE(nullptr, help) << "the window does not answer while the simulator runs";
+  EXPECT_FALSE(SimulatorStarts(simulatorLog)[0].ended) << "the gate was opened by someone else";
+  PressBoxButton(help, IDOK);
+  EXPECT_TRUE(WaitWindowGone(help));
+
+  ASSERT_TRUE(WriteFileBytes(gate, ""));
+  EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog)[0].ended; }, 10000)) << "the simulator ran on";
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
+}
+
+// The tool is started holding an inheritable handle of the driver's: the write end of a pipe. Once the tool has
+// ended, the pipe's reader sees its end while the simulator that the tool started still runs (its gate is shut), so
+// neither the simulator nor the registrations, gone by then, got the tool's handles. The handle is not the tool's
+// standard output: Wine hands a parent's standard handles on to a child started to inherit nothing (seen with
+// console programs), so such a handle would reach the simulator whatever the tool asked for.
+TEST_F(ToolTest, ProgramsTheToolStartsInheritNoneOfItsHandles) {
+  LayOutSimulatorFolder(folder);
+  const std::string gate = scratch / "simulator.gate";
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, &inheritable, 0));
+  SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", gate.c_str());
+  ToolRun tool(exe, nullptr, true, nullptr, true);
+  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", nullptr);
+  CloseHandle(writer);  // the tool holds the only write end now
+  ASSERT_NE(nullptr, tool.window());
+  auto pipeEnded = [&] {
+    DWORD available = 0;
+    return !PeekNamedPipe(reader, nullptr, 0, nullptr, &available, nullptr) && GetLastError() == ERROR_BROKEN_PIPE;
+  };
+  EXPECT_FALSE(pipeEnded()) << "the tool did not get the handle";
+
+  Click(tool.control(kRepairButton));
+  ConfirmNotice(tool);
+  ASSERT_EQ(1u, WaitForSimulator(1).size());
+  EXPECT_TRUE(WaitProcessesGone("regsvr32.exe")) << "the registrations ran on";
+  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, tool.waitExit());
+
+  EXPECT_TRUE(WaitUntil(pipeEnded, 10000)) << "a program that the tool started holds the tool's handle";
+  EXPECT_FALSE(SimulatorStarts(simulatorLog)[0].ended) << "the simulator ended first: the order tells nothing";
+  CloseHandle(reader);
+  ASSERT_TRUE(WriteFileBytes(gate, ""));
+  EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog)[0].ended; }, 10000)) << "the simulator ran on";
 }
 
 // Here each registration waits, between its "start" and its "end", for a gate that the driver opens only once it has

@@ -2,6 +2,8 @@
 //   probe run-directory OUT   StartPlatform, then writes the run directory and the current directory to OUT
 //   probe fatal [MESSAGE]     RaiseFatalError with MESSAGE (empty when omitted)
 //   probe sleep MS MARKER     sleeps, then writes MARKER: a console program for RunProgram
+//   probe gate GATE MARKER    waits until the file GATE exists, then writes MARKER: a program that stays up until the
+//                             test lets it end
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "fatal") == 0) RaiseFatalError(argc >= 3 ? argv[2] : "");
+  if (argc >= 4 && std::strcmp(argv[1], "gate") == 0) {
+    while (GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) Sleep(20);
+    WriteText(argv[3], "done");
+    return 0;
+  }
   if (argc >= 4 && std::strcmp(argv[1], "sleep") == 0) {
     Sleep(std::atoi(argv[2]));
     WriteText(argv[3], "done");

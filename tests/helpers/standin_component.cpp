@@ -5,7 +5,8 @@
 // creates it only after some event of its own knows that every registration that had started ends after it.
 // A line is tab-separated: the creation time of the registering process (FILETIME, 20 digits), the event, the file
 // the component was loaded from, the registering program, its bitness (32 or 64, and "wow64" when a 32-bit process
-// runs on 64-bit Windows), its current directory and its command line. Lines are appended under an exclusive open,
+// runs on 64-bit Windows), the dwFlags and wShowWindow of the STARTUPINFO it was started with, its current directory
+// and its command line. Lines are appended under an exclusive open,
 // so their order in the file is the order in which the events happened.
 //
 // Built a second time with KESTROV_NEEDS_DEPENDENCY: that component imports kestrov_dependency.dll, so it loads only
@@ -36,10 +37,14 @@ bool Log(const char* event) {
       (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
   BOOL wow64 = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow64);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
   char line[4 * MAX_PATH + 1024];
-  const int length =
-      std::snprintf(line, sizeof line, "%020llu\t%s\t%s\t%s\t%d%s\t%s\t%s\r\n", when, event, dll, host,
-                    static_cast<int>(sizeof(void*) * 8), wow64 ? " wow64" : "", folder, GetCommandLineA());
+  const int length = std::snprintf(line, sizeof line, "%020llu\t%s\t%s\t%s\t%d%s\tflags=%lu show=%u\t%s\t%s\r\n", when,
+                                   event, dll, host, static_cast<int>(sizeof(void*) * 8), wow64 ? " wow64" : "",
+                                   static_cast<unsigned long>(startup.dwFlags),
+                                   static_cast<unsigned>(startup.wShowWindow), folder, GetCommandLineA());
   if (length <= 0 || length >= static_cast<int>(sizeof line)) return false;
   // Several registrations may run at once: take the log for the one write.
   for (int attempt = 0; attempt < 500; ++attempt) {

@@ -8,7 +8,12 @@
 // Environment read:
 //   KESTROV_IS_ADMIN_ANSWER  the decimal value IsUserAnAdmin returns; 1 when unset
 //   KESTROV_SHELL_LOG        file to which each call appends one line; no record when unset
+//   KESTROV_OLE_LOG          file to which each call appends whether OLE is initialised on the calling thread, and the
+//                            process's exit whether COM still is on the exiting thread; no record when unset
 #include "platform/win32.h"
+
+// After windows.h, which the lean build keeps from including it.
+#include <ole2.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +22,8 @@ namespace {
 
 const char* Shown(const char* text) { return text ? text : "<null>"; }
 
-void Record(const char* line, int length) {
-  const char* log = std::getenv("KESTROV_SHELL_LOG");
+void Record(const char* line, int length, const char* variable = "KESTROV_SHELL_LOG") {
+  const char* log = std::getenv(variable);
   if (!log || length <= 0) return;
   HANDLE file =
       CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -28,12 +33,42 @@ void Record(const char* line, int length) {
   CloseHandle(file);
 }
 
+// OleInitialize answers S_FALSE on a thread where OLE is initialised already; the count it took is given back.
+void RecordOle(const char* call) {
+  if (!std::getenv("KESTROV_OLE_LOG")) return;
+  const HRESULT again = OleInitialize(nullptr);
+  if (SUCCEEDED(again)) OleUninitialize();
+  char line[128];
+  Record(line,
+         std::snprintf(line, sizeof line, "%s thread %lu: OLE %s\r\n", call, GetCurrentThreadId(),
+                       again == S_FALSE ? "initialised" : "not initialised"),
+         "KESTROV_OLE_LOG");
+}
+
 }  // namespace
+
+// At the process's exit the loader detaches this library before ole32, which it imports, on the thread that ends the
+// process. CoGetApartmentType only reads that thread's state; bound by name, as older headers lack it.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID ending) {
+  if (reason != DLL_PROCESS_DETACH || !ending || !std::getenv("KESTROV_OLE_LOG")) return TRUE;
+  using GetApartmentType = HRESULT(WINAPI*)(int*, int*);
+  const auto get = reinterpret_cast<GetApartmentType>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ole32.dll"), "CoGetApartmentType")));
+  int type = 0, qualifier = 0;
+  const char* state = !get                                            ? "unknown"
+                      : get(&type, &qualifier) == CO_E_NOTINITIALIZED ? "uninitialised"
+                                                                      : "initialised";
+  char line[128];
+  Record(line, std::snprintf(line, sizeof line, "exit thread %lu: COM %s\r\n", GetCurrentThreadId(), state),
+         "KESTROV_OLE_LOG");
+  return TRUE;
+}
 
 #ifndef KESTROV_WITHOUT_IS_USER_AN_ADMIN
 extern "C" __declspec(dllexport) BOOL WINAPI IsUserAnAdmin() {
   const char* asked = std::getenv("KESTROV_IS_ADMIN_ANSWER");
   const BOOL answer = asked ? static_cast<BOOL>(std::strtol(asked, nullptr, 10)) : 1;
+  RecordOle("IsUserAnAdmin");
   char line[64];
   Record(line, std::snprintf(line, sizeof line, "IsUserAnAdmin -> %d\r\n", static_cast<int>(answer)));
   return answer;
@@ -43,6 +78,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI IsUserAnAdmin() {
 // Declared here rather than taken from shellapi.h, whose declaration is an import.
 extern "C" __declspec(dllexport) HINSTANCE WINAPI
     ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {
+  RecordOle("ShellExecuteA");
   char line[4 * MAX_PATH];
   Record(line, std::snprintf(line, sizeof line,
                              "ShellExecuteA window=%llx verb=%s file=%s parameters=%s directory=%s "

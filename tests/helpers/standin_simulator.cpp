@@ -1,4 +1,8 @@
-// Stand-in for the simulator: records where it was started from, in which folder and with which command line.
+// Stand-in for the simulator: records where and how it was started, and stays up while the driver keeps its gate shut.
+//
+// Appends to KESTROV_SIMULATOR_LOG the lines exe=, cwd=, cmd= and startup= (the dwFlags and wShowWindow of the
+// STARTUPINFO it was given). When KESTROV_SIMULATOR_GATE names a file, it then waits for input in a message loop
+// until that file exists, and appends "ended" before it ends; without it, it ends at once.
 #include "platform/win32.h"
 
 #include <cstdio>
@@ -10,8 +14,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char exe[MAX_PATH] = {}, folder[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, exe, sizeof exe);
   GetCurrentDirectoryA(sizeof folder, folder);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
   if (FILE* out = std::fopen(log, "ab")) {
-    std::fprintf(out, "exe=%s\ncwd=%s\ncmd=%s\n", exe, folder, GetCommandLineA());
+    std::fprintf(out, "exe=%s\ncwd=%s\ncmd=%s\nstartup=flags=%lu show=%u\n", exe, folder, GetCommandLineA(),
+                 static_cast<unsigned long>(startup.dwFlags), static_cast<unsigned>(startup.wShowWindow));
+    std::fclose(out);
+  }
+  const char* gate = std::getenv("KESTROV_SIMULATOR_GATE");
+  if (!gate) return 0;
+  // Idle in GetMessageA, as a program waiting for its user is; the timer only looks at the gate now and then.
+  SetTimer(nullptr, 0, 20, nullptr);
+  MSG message;
+  while (GetFileAttributesA(gate) == INVALID_FILE_ATTRIBUTES && GetMessageA(&message, nullptr, 0, 0) > 0)
+    DispatchMessageA(&message);
+  if (FILE* out = std::fopen(log, "ab")) {
+    std::fputs("ended\n", out);
     std::fclose(out);
   }
   return 0;

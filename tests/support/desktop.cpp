@@ -129,15 +129,16 @@ HWND WaitForFocus(HWND window, HWND expected, int timeoutMs) {
   return focus;
 }
 
-Child StartChild(const std::string& commandLine, const char* directory, const char* environment, const char* desktop) {
+Child StartChild(const std::string& commandLine, const char* directory, const char* environment, const char* desktop,
+                 bool inheritHandles) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.lpDesktop = const_cast<char*>(desktop);
   PROCESS_INFORMATION info = {};
   std::string writable = commandLine;
   Child child;
-  if (CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, const_cast<char*>(environment), directory,
-                     &startup, &info)) {
+  if (CreateProcessA(nullptr, &writable[0], nullptr, nullptr, inheritHandles, 0, const_cast<char*>(environment),
+                     directory, &startup, &info)) {
     CloseHandle(info.hThread);
     child.process = info.hProcess;
     child.id = info.dwProcessId;

@@ -65,9 +65,9 @@ struct Child {
 };
 // Starts `commandLine` in `directory` (null: the test's own); `environment`
 // is a double-zero-terminated block or null for the test's own; `desktop` names the desktop it runs on (null: the
-// test's own).
+// test's own); with `inheritHandles` it gets every inheritable handle of the test (none otherwise).
 Child StartChild(const std::string& commandLine, const char* directory = nullptr, const char* environment = nullptr,
-                 const char* desktop = nullptr);
+                 const char* desktop = nullptr, bool inheritHandles = false);
 // The exit code after the child ended, or STILL_ACTIVE when it did not end in time.
 DWORD WaitChild(Child& child, int timeoutMs = 15000);
 void KillChild(Child& child);

@@ -67,20 +67,21 @@ std::string RegistrationEvent::baseName() const {
 std::vector<RegistrationEvent> RegistrationEvents(const std::string& log) {
   std::vector<RegistrationEvent> events;
   for (const std::string& line : ReadLogLines(log)) {
-    std::string fields[7];
+    constexpr int kFields = 8;
+    std::string fields[kFields];
     size_t from = 0;
-    for (int i = 0; i < 7 && from <= line.size(); ++i) {
-      const size_t tab = i < 6 ? line.find('\t', from) : std::string::npos;
+    for (int i = 0; i < kFields && from <= line.size(); ++i) {
+      const size_t tab = i < kFields - 1 ? line.find('\t', from) : std::string::npos;
       fields[i] = line.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
       from = tab == std::string::npos ? line.size() + 1 : tab + 1;
     }
-    events.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
+    events.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]});
   }
   return events;
 }
 
 bool AppendDriverEvent(const std::string& log, const char* event) {
-  const std::string line = std::string("\t") + event + "\t\t\t\t\t\r\n";
+  const std::string line = std::string("\t") + event + "\t\t\t\t\t\t\r\n";
   for (int attempt = 0; attempt < 500; ++attempt) {
     HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -126,10 +127,15 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
   size_t at = 0;
   for (size_t end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
     const std::string line = bytes.substr(at, end - at);
-    if (line.compare(0, 4, "exe=") == 0) starts.push_back({line.substr(4), "", ""});
+    if (line.compare(0, 4, "exe=") == 0) {
+      starts.emplace_back();
+      starts.back().exe = line.substr(4);
+    }
     if (starts.empty()) continue;
     if (line.compare(0, 4, "cwd=") == 0) starts.back().currentDirectory = line.substr(4);
     if (line.compare(0, 4, "cmd=") == 0) starts.back().commandLine = line.substr(4);
+    if (line.compare(0, 8, "startup=") == 0) starts.back().startup = line.substr(8);
+    if (line == "ended") starts.back().ended = true;
   }
   return starts;
 }
@@ -178,9 +184,10 @@ std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log) {
   return starts;
 }
 
-ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow, const char* directory) {
+ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow, const char* directory,
+                 bool inheritHandles) {
   // Started from the driver's own folder unless told: the tool makes its folder current by itself.
-  child_ = StartChild("\"" + exe + "\"", directory, environment);
+  child_ = StartChild("\"" + exe + "\"", directory, environment, nullptr, inheritHandles);
   if (!waitForWindow || !child_.process) return;
   window_ = WaitForTopWindow(child_.id, nullptr, kCaption);
   // Found as soon as it exists; the tool shows it once it is built.

@@ -59,6 +59,7 @@ struct RegistrationEvent {
   std::string file;     // the component as the registering process loaded it
   std::string host;     // the registering program
   std::string bits;     // 32, 32 wow64, 64
+  std::string startup;  // the STARTUPINFO of the registering process: "flags=<dwFlags> show=<wShowWindow>"
   std::string currentDirectory, commandLine;
   std::string baseName() const;  // of `file`, without folder and extension
 };
@@ -79,9 +80,15 @@ std::vector<std::string> Registrations(const std::string& log);
 // SystemProgramFolder()), with the tool's command line for that component as it stands.
 void ExpectSystemRegsvr32(const RegistrationEvent& start);
 
-// Lines of the stand-in simulator's log: exe=, cwd=, cmd=.
+// What a program started with the window style code 2 finds in its STARTUPINFO, as the stand-ins record it:
+// STARTF_USESHOWWINDOW with SW_SHOWNORMAL.
+constexpr char kShownNormally[] = "flags=1 show=1";
+
+// Lines of the stand-in simulator's log: exe=, cwd=, cmd=, startup= as kShownNormally, and "ended" from a simulator
+// kept up by a gate (KESTROV_SIMULATOR_GATE) once it is opened.
 struct SimulatorStart {
-  std::string exe, currentDirectory, commandLine;
+  std::string exe, currentDirectory, commandLine, startup;
+  bool ended = false;
 };
 std::vector<SimulatorStart> SimulatorStarts(const std::string& log);
 
@@ -113,8 +120,9 @@ class ToolRun {
  public:
   // Starts `exe` (KestrovRepair.exe in its simulator folder) in `directory` (null: the driver's own) and waits for
   // its main window.
+  // With `inheritHandles`, the tool gets every inheritable handle of the driver.
   explicit ToolRun(const std::string& exe, const char* environment = nullptr, bool waitForWindow = true,
-                   const char* directory = nullptr);
+                   const char* directory = nullptr, bool inheritHandles = false);
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
