@@ -11,7 +11,7 @@
 // reads it from there. With the override, a process takes shell32.dll from its own folder first; only the tool's
 // folder holds one, so nothing else gets the stand-in.
 #include "tests/support/screen.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/simulator_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +28,18 @@ constexpr char kWarningCaption[] = "信息提示";
 constexpr char kSupportCall[] =
     "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
 
-class AdminTest : public ::testing::Test {
+class AdminTest : public SimulatorFolderTest {
  protected:
+  AdminTest() : SimulatorFolderTest("admin") {}
   void SetUp() override {
     ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
     ASSERT_TRUE(handler.registered());
-    RemoveSystemCopies();
-    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
-    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
+    SimulatorFolderTest::SetUp();
   }
-  void TearDown() override { RemoveSystemCopies(); }
 
   // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
   std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> settings = {"WINEDLLOVERRIDES=shell32=n,b",
-                                         std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
-                                         "KESTROV_SHELL_LOG=" + shellLog};
-    settings.insert(settings.end(), more.begin(), more.end());
-    return EnvironmentWith(settings);
+    return StandInShellEnvironment(answer, shellLog, more);
   }
 
   std::vector<std::string> AdminQueries() const {
@@ -76,14 +70,13 @@ class AdminTest : public ::testing::Test {
     ASSERT_TRUE(WaitWindowGone(notice));
     // The simulator starts once the notice is closed; one still starting when the test removes its folder would
     // outlive the test.
-    EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog).size() > simulatorStarts; }, 10000));
+    EXPECT_LT(simulatorStarts, WaitForSimulator(simulatorStarts + 1).size());
 
-    PostMessageA(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
-    HWND help = WaitForBox(tool.processId(), "信息：");
-    ASSERT_NE(nullptr, help) << "help";
-    EXPECT_NE(std::string::npos, ReadBox(help).text.find("以管理员身份运行"));
-    PressBoxButton(help, IDOK);
-    ASSERT_TRUE(WaitWindowGone(help));
+    const HelpBoxSeen help = ClickHelpAndClose(window, tool.processId());
+    ASSERT_TRUE(help.shown) << "help";
+    EXPECT_EQ("信息：", help.view.caption);
+    EXPECT_NE(std::string::npos, help.view.text.find("以管理员身份运行"));
+    ASSERT_TRUE(help.gone);
 
     const size_t pagesOpened = UrlHandlerStarts(handlerLog).size();
     PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
@@ -92,14 +85,9 @@ class AdminTest : public ::testing::Test {
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
   }
 
-  ScratchFolder scratch{"admin"};
   const std::string shellLog = scratch / "shell.log";
   const std::string handlerLog = scratch / "handler.log";
   UrlHandlerRegistration handler{handlerLog};
-  const std::string registrationLog = scratch / "registrations.log";
-  const std::string simulatorLog = scratch / "simulator.log";
-  const std::string folder = scratch / "模拟器";
-  const std::string exe = folder + "\\KestrovRepair.exe";
 };
 
 TEST_F(AdminTest, AnAdministratorGetsNoWarningAndTheWindowDirectly) {

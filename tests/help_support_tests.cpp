@@ -56,12 +56,10 @@ bool Responsive(const ToolRun& tool) {
 // Clicks help, and expects the help box to be the tool's only box. Clicks are taken in the order they were posted, so a
 // box that an earlier click brought up would be there first, or hold the window so that the help click never comes.
 void ExpectNoBoxBeforeHelp(const ToolRun& tool) {
-  PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-  HWND box = WaitForBox(tool.processId());
-  ASSERT_NE(nullptr, box) << "no help box";
-  EXPECT_EQ(kHelpText, ReadBox(box).text) << "the tool showed a box of its own";
-  PressBoxButton(box, IDOK);
-  ASSERT_TRUE(WaitWindowGone(box));
+  const HelpBoxSeen box = ClickHelpAndClose(tool);
+  ASSERT_TRUE(box.shown) << "no help box";
+  EXPECT_EQ(kHelpText, box.view.text) << "the tool showed a box of its own";
+  ASSERT_TRUE(box.gone);
   EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << "the tool showed a box of its own";
 }
 
@@ -80,17 +78,15 @@ TEST_F(HelpSupportTest, HelpShowsTheSameTextOnEveryClick) {
   ToolRun tool(folder + "\\KestrovRepair.exe");
   ASSERT_NE(nullptr, tool.window());
   for (int click = 1; click <= 2; ++click) {
-    PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-    HWND box = WaitForBox(tool.processId());
-    ASSERT_NE(nullptr, box) << "click " << click;
-    const BoxView view = ReadBox(box);
+    const HelpBoxSeen box = ClickHelpAndClose(
+        tool, [&](HWND) { EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the help box is task-modal"; });
+    ASSERT_TRUE(box.shown) << "click " << click;
+    const BoxView& view = box.view;
     EXPECT_EQ("信息：", view.caption);
     EXPECT_EQ(kHelpText, view.text) << "click " << click;
     EXPECT_FALSE(view.hasIcon);
     EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
-    EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the help box is task-modal";
-    PressBoxButton(box, IDOK);
-    ASSERT_TRUE(WaitWindowGone(box));
+    ASSERT_TRUE(box.gone);
     // The box's window goes before the tool's thread, leaving the box, enables the window again.
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(tool.window()) != FALSE; }, 2000));
   }

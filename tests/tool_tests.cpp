@@ -1,6 +1,6 @@
 // The real KestrovRepair.exe under Wine, looked at only from outside: its window, keys, boxes, files and the programs
 // it starts.
-#include "tests/support/tool_run.h"
+#include "tests/support/simulator_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,61 +13,13 @@
 namespace {
 
 using Names = std::vector<std::string>;
-const Names kRegistrationOrder = {"msstdfmt", "MSCOMCTL", "COMDLG32"};
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public SimulatorFolderTest {
  protected:
-  void SetUp() override {
-    RemoveSystemCopies();
-    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
-    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
-  }
-  void TearDown() override { RemoveSystemCopies(); }
+  ToolTest() : SimulatorFolderTest("tool") {}
 
   // Clicks the button as the mouse would, without waiting for the handler.
   static void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
-
-  // Waits for the launch notice, checks it and what has happened by then, and closes it.
-  void ConfirmNotice(const ToolRun& tool, size_t registrationsBefore = 3) {
-    HWND notice = WaitForBox(tool.processId(), "信息：");
-    ASSERT_NE(nullptr, notice);
-    const BoxView view = ReadBox(notice);
-    EXPECT_EQ("将尝试打开模拟器，", view.text);
-    EXPECT_FALSE(view.hasIcon);
-    EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
-    EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the notice is task-modal";
-    EXPECT_EQ(simulatorStartsBefore, SimulatorStarts(simulatorLog).size())
-        << "simulator started before the notice closed";
-    EXPECT_TRUE(WaitForRegistrations(registrationsBefore))
-        << "the registrations did not all start while the notice was open";
-    PressBoxButton(notice, IDOK);
-    WaitWindowGone(notice);
-  }
-
-  bool WaitForRegistrations(size_t count) {
-    return WaitUntil([&] { return Registrations(registrationLog).size() >= count; }, 10000);
-  }
-
-  std::vector<SimulatorStart> WaitForSimulator(size_t count) {
-    WaitUntil([&] { return SimulatorStarts(simulatorLog).size() >= count; }, 10000);
-    return SimulatorStarts(simulatorLog);
-  }
-
-  void ExpectSystemCopiesEqual(const std::string& folder) {
-    for (const Component& component : kComponents) {
-      std::string source, copy;
-      ASSERT_TRUE(ReadFileBytes(SourceOf(folder, component), &source)) << component.fileName;
-      ASSERT_TRUE(ReadFileBytes(SystemCopyOf(component), &copy)) << component.fileName;
-      EXPECT_EQ(source, copy) << component.fileName;
-    }
-  }
-
-  ScratchFolder scratch{"tool"};
-  const std::string registrationLog = scratch / "registrations.log";
-  const std::string simulatorLog = scratch / "simulator.log";
-  const std::string folder = scratch / "模拟器";
-  const std::string exe = folder + "\\KestrovRepair.exe";
-  size_t simulatorStartsBefore = 0;
 };
 
 TEST_F(ToolTest, MainWindowIsAFixedDialogFrameCentredOnTheScreen) {
@@ -339,14 +291,14 @@ TEST_F(ToolTest, AgreesToEndTheSessionAndStaysAsItWas) {
   ASSERT_TRUE(
       SendMessageTimeoutA(tool.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
   EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), answer);
-  Click(tool.control(kHelpButton));
-  HWND help = WaitForBox(tool.processId(), "信息：");
-  ASSERT_NE(nullptr, help) << "the window no longer answers a click";
-  EXPECT_TRUE(IsWindowVisible(tool.window()));
-  GetWindowRect(tool.window(), &after);
-  EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
-  PressBoxButton(help, IDOK);
-  EXPECT_TRUE(WaitWindowGone(help));
+  const HelpBoxSeen help = ClickHelpAndClose(tool, [&](HWND) {
+    EXPECT_TRUE(IsWindowVisible(tool.window()));
+    GetWindowRect(tool.window(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
+  });
+  ASSERT_TRUE(help.shown) << "the window no longer answers a click";
+  EXPECT_EQ("信息：", help.view.caption);
+  EXPECT_TRUE(help.gone);
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
 }
 
@@ -395,12 +347,12 @@ TEST_F(ToolTest, TheWindowAnswersWhileTheSimulatorItStartedRunsOn) {
   ConfirmNotice(tool);
   ASSERT_EQ(1u, WaitForSimulator(1).size());
 
-  Click(tool.control(kHelpButton));
-  HWND help = WaitForBox(tool.processId(), "信息：");
-  ASSERT_NE(nullptr, help) << "the window does not answer while the simulator runs";
-  EXPECT_FALSE(SimulatorStarts(simulatorLog)[0].ended) << "the gate was opened by someone else";
-  PressBoxButton(help, IDOK);
-  EXPECT_TRUE(WaitWindowGone(help));
+  const HelpBoxSeen help = ClickHelpAndClose(tool, [&](HWND) {
+    EXPECT_FALSE(SimulatorStarts(simulatorLog)[0].ended) << "the gate was opened by someone else";
+  });
+  ASSERT_TRUE(help.shown) << "the window does not answer while the simulator runs";
+  EXPECT_EQ("信息：", help.view.caption);
+  EXPECT_TRUE(help.gone);
 
   ASSERT_TRUE(WriteFileBytes(gate, ""));
   EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog)[0].ended; }, 10000)) << "the simulator ran on";
