@@ -4,12 +4,11 @@
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
 // IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
 // KESTROV_SHELL_LOG. WINEDLLOVERRIDES=shell32=n,b makes the tool take it. The tool has the desktop's shell open the
-// support page, which the stand-in does not see: a stand-in handler for https records that. Only where no desktop
-// shell answers does the tool call ShellExecuteA itself. Wine 8 reads the load order from the Unix
-// environment a process was started with, and a Wine program started by another inherits its parent's, whatever
-// the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it for a Wine that
-// reads it from there. With the override, a process takes shell32.dll from its own folder first; only the tool's
-// folder holds one, so nothing else gets the stand-in.
+// support page, which the stand-in does not see: a stand-in handler for https records that. Wine 8 reads the load
+// order from the Unix environment a process was started with, and a Wine program started by another inherits its
+// parent's, whatever the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it
+// for a Wine that reads it from there. With the override, a process takes shell32.dll from its own folder first; only
+// the tool's folder holds one, so nothing else gets the stand-in.
 #include "tests/support/screen.h"
 #include "tests/support/simulator_folder_test.h"
 
@@ -25,8 +24,6 @@ namespace {
 
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
-constexpr char kSupportCall[] =
-    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
 
 class AdminTest : public SimulatorFolderTest {
  protected:
@@ -237,51 +234,6 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "ended before the report was closed";
   PressBoxButton(report, IDOK);
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
-}
-
-// Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
-// verb "open", no parameters, no folder, a normally shown window, and no Internet Explorer window to own it.
-TEST_F(AdminTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
-  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
-  PlaceStandInShell(folder);
-  const std::string environment = Environment("1");
-  ToolRun tool(exe, environment.c_str());
-  ASSERT_NE(nullptr, tool.window());
-  for (int click = 1; click <= 2; ++click) {
-    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-    std::vector<std::string> lines;
-    WaitUntil(
-        [&] {
-          lines = ReadLogLines(shellLog);
-          return lines.size() > static_cast<size_t>(click);
-        },
-        5000);
-    ASSERT_EQ(static_cast<size_t>(click) + 1, lines.size()) << "click " << click;
-    EXPECT_EQ(kSupportCall, lines.back()) << "click " << click;
-  }
-  EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the stand-in shell32 opens nothing";
-}
-
-// The stand-in shell32 records, at each call into it, whether OLE is initialised on the calling thread, and at the
-// tool's exit whether COM still is. Its IsUserAnAdmin runs while the window is built, its ShellExecuteA at a click on
-// support, both on the tool's one thread; the exit comes after the window has been closed. The tool is the build
-// where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteA.
-TEST_F(AdminTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
-  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
-  PlaceStandInShell(folder);
-  const std::string oleLog = scratch / "ole.log";
-  const std::string environment = Environment("1", {"KESTROV_OLE_LOG=" + oleLog});
-  ToolRun tool(exe, environment.c_str());
-  ASSERT_NE(nullptr, tool.window());
-  const std::string thread = " thread " + std::to_string(GetWindowThreadProcessId(tool.window(), nullptr));
-  PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(oleLog).size() >= 2; }, 10000)) << "the support call";
-  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, tool.waitExit());
-  const std::vector<std::string> expected = {"IsUserAnAdmin" + thread + ": OLE initialised",
-                                             "ShellExecuteA" + thread + ": OLE initialised",
-                                             "exit" + thread + ": COM uninitialised"};
-  EXPECT_EQ(expected, ReadLogLines(oleLog));
 }
 
 BOOL CALLBACK CountBox(HWND window, LPARAM param) {
