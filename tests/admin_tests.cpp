@@ -4,14 +4,13 @@
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
 // IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
 // KESTROV_SHELL_LOG. WINEDLLOVERRIDES=shell32=n,b makes the tool take it. The tool has the desktop's shell open the
-// support page, which the stand-in does not see: a stand-in handler for https records that. Only where no desktop
-// shell answers does the tool call ShellExecuteA itself. Wine 8 reads the load order from the Unix
-// environment a process was started with, and a Wine program started by another inherits its parent's, whatever
-// the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it for a Wine that
-// reads it from there. With the override, a process takes shell32.dll from its own folder first; only the tool's
-// folder holds one, so nothing else gets the stand-in.
+// support page, which the stand-in does not see: a stand-in handler for https records that. Wine 8 reads the load
+// order from the Unix environment a process was started with, and a Wine program started by another inherits its
+// parent's, whatever the block given to CreateProcess says; so ctest sets it on this driver, and the block repeats it
+// for a Wine that reads it from there. With the override, a process takes shell32.dll from its own folder first; only
+// the tool's folder holds one, so nothing else gets the stand-in.
 #include "tests/support/screen.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/simulator_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +24,19 @@ namespace {
 
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
-constexpr char kSupportCall[] =
-    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
 
-class AdminTest : public ::testing::Test {
+class AdminTest : public SimulatorFolderTest {
  protected:
+  AdminTest() : SimulatorFolderTest("admin") {}
   void SetUp() override {
     ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
     ASSERT_TRUE(handler.registered());
-    RemoveSystemCopies();
-    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
-    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
+    SimulatorFolderTest::SetUp();
   }
-  void TearDown() override { RemoveSystemCopies(); }
 
   // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
   std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> settings = {"WINEDLLOVERRIDES=shell32=n,b",
-                                         std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
-                                         "KESTROV_SHELL_LOG=" + shellLog};
-    settings.insert(settings.end(), more.begin(), more.end());
-    return EnvironmentWith(settings);
+    return StandInShellEnvironment(answer, shellLog, more);
   }
 
   std::vector<std::string> AdminQueries() const {
@@ -76,14 +67,13 @@ class AdminTest : public ::testing::Test {
     ASSERT_TRUE(WaitWindowGone(notice));
     // The simulator starts once the notice is closed; one still starting when the test removes its folder would
     // outlive the test.
-    EXPECT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog).size() > simulatorStarts; }, 10000));
+    EXPECT_LT(simulatorStarts, WaitForSimulator(simulatorStarts + 1).size());
 
-    PostMessageA(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
-    HWND help = WaitForBox(tool.processId(), "信息：");
-    ASSERT_NE(nullptr, help) << "help";
-    EXPECT_NE(std::string::npos, ReadBox(help).text.find("以管理员身份运行"));
-    PressBoxButton(help, IDOK);
-    ASSERT_TRUE(WaitWindowGone(help));
+    const HelpBoxSeen help = ClickHelpAndClose(window, tool.processId());
+    ASSERT_TRUE(help.shown) << "help";
+    EXPECT_EQ("信息：", help.view.caption);
+    EXPECT_NE(std::string::npos, help.view.text.find("以管理员身份运行"));
+    ASSERT_TRUE(help.gone);
 
     const size_t pagesOpened = UrlHandlerStarts(handlerLog).size();
     PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
@@ -92,14 +82,9 @@ class AdminTest : public ::testing::Test {
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
   }
 
-  ScratchFolder scratch{"admin"};
   const std::string shellLog = scratch / "shell.log";
   const std::string handlerLog = scratch / "handler.log";
   UrlHandlerRegistration handler{handlerLog};
-  const std::string registrationLog = scratch / "registrations.log";
-  const std::string simulatorLog = scratch / "simulator.log";
-  const std::string folder = scratch / "模拟器";
-  const std::string exe = folder + "\\KestrovRepair.exe";
 };
 
 TEST_F(AdminTest, AnAdministratorGetsNoWarningAndTheWindowDirectly) {
@@ -249,51 +234,6 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "ended before the report was closed";
   PressBoxButton(report, IDOK);
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
-}
-
-// Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
-// verb "open", no parameters, no folder, a normally shown window, and no Internet Explorer window to own it.
-TEST_F(AdminTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
-  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
-  PlaceStandInShell(folder);
-  const std::string environment = Environment("1");
-  ToolRun tool(exe, environment.c_str());
-  ASSERT_NE(nullptr, tool.window());
-  for (int click = 1; click <= 2; ++click) {
-    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-    std::vector<std::string> lines;
-    WaitUntil(
-        [&] {
-          lines = ReadLogLines(shellLog);
-          return lines.size() > static_cast<size_t>(click);
-        },
-        5000);
-    ASSERT_EQ(static_cast<size_t>(click) + 1, lines.size()) << "click " << click;
-    EXPECT_EQ(kSupportCall, lines.back()) << "click " << click;
-  }
-  EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the stand-in shell32 opens nothing";
-}
-
-// The stand-in shell32 records, at each call into it, whether OLE is initialised on the calling thread, and at the
-// tool's exit whether COM still is. Its IsUserAnAdmin runs while the window is built, its ShellExecuteA at a click on
-// support, both on the tool's one thread; the exit comes after the window has been closed. The tool is the build
-// where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteA.
-TEST_F(AdminTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
-  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
-  PlaceStandInShell(folder);
-  const std::string oleLog = scratch / "ole.log";
-  const std::string environment = Environment("1", {"KESTROV_OLE_LOG=" + oleLog});
-  ToolRun tool(exe, environment.c_str());
-  ASSERT_NE(nullptr, tool.window());
-  const std::string thread = " thread " + std::to_string(GetWindowThreadProcessId(tool.window(), nullptr));
-  PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(oleLog).size() >= 2; }, 10000)) << "the support call";
-  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(0u, tool.waitExit());
-  const std::vector<std::string> expected = {"IsUserAnAdmin" + thread + ": OLE initialised",
-                                             "ShellExecuteA" + thread + ": OLE initialised",
-                                             "exit" + thread + ": COM uninitialised"};
-  EXPECT_EQ(expected, ReadLogLines(oleLog));
 }
 
 BOOL CALLBACK CountBox(HWND window, LPARAM param) {

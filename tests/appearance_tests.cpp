@@ -479,11 +479,9 @@ TEST(CorruptPicture, ClientAreaIsButtonFaceAndTheButtonsStillWork) {
   // The labels still paint, and a button still clicks: help shows its box.
   const RECT prompt = ScreenRectOf(tool.control(kPromptLabel));
   EXPECT_EQ(kWhite, capture.at(prompt.left - client.left, prompt.top - client.top));
-  PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-  HWND box = WaitForBox(tool.processId());
-  ASSERT_NE(nullptr, box);
-  PressBoxButton(box, IDOK);
-  EXPECT_TRUE(WaitWindowGone(box));
+  const HelpBoxSeen box = ClickHelpAndClose(tool);
+  ASSERT_TRUE(box.shown);
+  EXPECT_TRUE(box.gone);
   PostMessageA(tool.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, tool.waitExit());
 }

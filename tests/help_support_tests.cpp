@@ -1,6 +1,10 @@
 // The help and support buttons of the real tool under Wine: the help box as the user reads it, the address as the
-// browser gets it.
-#include "tests/support/tool_run.h"
+// browser gets it, and the call the tool makes itself where no desktop shell answers, as a stand-in shell32 sees it.
+//
+// ctest starts this driver with WINEDLLOVERRIDES=shell32=n,b, which the tools it starts inherit (see admin_tests.cpp):
+// only a tool whose folder holds the stand-in shell32 takes it; every other process finds no shell32.dll in its own
+// folder and gets Wine's.
+#include "tests/support/simulator_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -56,41 +60,58 @@ bool Responsive(const ToolRun& tool) {
 // Clicks help, and expects the help box to be the tool's only box. Clicks are taken in the order they were posted, so a
 // box that an earlier click brought up would be there first, or hold the window so that the help click never comes.
 void ExpectNoBoxBeforeHelp(const ToolRun& tool) {
-  PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-  HWND box = WaitForBox(tool.processId());
-  ASSERT_NE(nullptr, box) << "no help box";
-  EXPECT_EQ(kHelpText, ReadBox(box).text) << "the tool showed a box of its own";
-  PressBoxButton(box, IDOK);
-  ASSERT_TRUE(WaitWindowGone(box));
+  const HelpBoxSeen box = ClickHelpAndClose(tool);
+  ASSERT_TRUE(box.shown) << "no help box";
+  EXPECT_EQ(kHelpText, box.view.text) << "the tool showed a box of its own";
+  ASSERT_TRUE(box.gone);
   EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << "the tool showed a box of its own";
 }
 
-class HelpSupportTest : public ::testing::Test {
+class HelpSupportTest : public SimulatorFolderTest {
  protected:
+  HelpSupportTest() : SimulatorFolderTest("help") {}
   void SetUp() override {
+    SimulatorFolderTest::SetUp();
     LayOutSimulatorFolder(folder, false);
     for (const char* name : {"browser.log", "browser.started", "browser.hold"}) DeleteFileA(BrowserFile(name).c_str());
   }
-  void TearDown() override { DeleteFileA(BrowserFile("browser.hold").c_str()); }
-  ScratchFolder scratch{"help"};
-  const std::string folder = scratch / "模拟器";
+  void TearDown() override {
+    DeleteFileA(BrowserFile("browser.hold").c_str());
+    SimulatorFolderTest::TearDown();
+  }
+};
+
+// The tool with the stand-in shell32 beside it, which records each ShellExecuteA of the tool in `shellLog` and opens
+// nothing; the stand-in handler for https records a page opened by the desktop's shell.
+class HelpSupportStandInShellTest : public HelpSupportTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
+    ASSERT_TRUE(handler.registered());
+    HelpSupportTest::SetUp();
+  }
+
+  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`.
+  std::string Environment(const char* answer) const { return StandInShellEnvironment(answer, shellLog); }
+
+  const std::string shellLog = scratch / "shell.log";
+  const std::string handlerLog = scratch / "handler.log";
+  UrlHandlerRegistration handler{handlerLog};
 };
 
 TEST_F(HelpSupportTest, HelpShowsTheSameTextOnEveryClick) {
   ToolRun tool(folder + "\\KestrovRepair.exe");
   ASSERT_NE(nullptr, tool.window());
   for (int click = 1; click <= 2; ++click) {
-    PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-    HWND box = WaitForBox(tool.processId());
-    ASSERT_NE(nullptr, box) << "click " << click;
-    const BoxView view = ReadBox(box);
+    const HelpBoxSeen box = ClickHelpAndClose(
+        tool, [&](HWND) { EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the help box is task-modal"; });
+    ASSERT_TRUE(box.shown) << "click " << click;
+    const BoxView& view = box.view;
     EXPECT_EQ("信息：", view.caption);
     EXPECT_EQ(kHelpText, view.text) << "click " << click;
     EXPECT_FALSE(view.hasIcon);
     EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
-    EXPECT_FALSE(IsWindowEnabled(tool.window())) << "the help box is task-modal";
-    PressBoxButton(box, IDOK);
-    ASSERT_TRUE(WaitWindowGone(box));
+    ASSERT_TRUE(box.gone);
     // The box's window goes before the tool's thread, leaving the box, enables the window again.
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(tool.window()) != FALSE; }, 2000));
   }
@@ -177,6 +198,33 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
   RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers), size);
   RegCloseKey(key);
   EXPECT_FALSE(FileExists(BrowserLog()));
+}
+
+// The call the tool makes itself, as the stand-in shell32 records it.
+constexpr char kSupportCall[] =
+    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
+
+// Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
+// verb "open", no parameters, no folder, a normally shown window, and no Internet Explorer window to own it.
+TEST_F(HelpSupportStandInShellTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
+  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+  PlaceStandInShell(folder);
+  const std::string environment = Environment("1");
+  ToolRun tool(exe, environment.c_str());
+  ASSERT_NE(nullptr, tool.window());
+  for (int click = 1; click <= 2; ++click) {
+    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    std::vector<std::string> lines;
+    WaitUntil(
+        [&] {
+          lines = ReadLogLines(shellLog);
+          return lines.size() > static_cast<size_t>(click);
+        },
+        5000);
+    ASSERT_EQ(static_cast<size_t>(click) + 1, lines.size()) << "click " << click;
+    EXPECT_EQ(kSupportCall, lines.back()) << "click " << click;
+  }
+  EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the stand-in shell32 opens nothing";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real KestrovRepair.exe under Wine with programs and libraries planted where an elevated tool must not take them
 // from: its own folder, which other programs may write to, and the folder it was started from.
-#include "tests/support/tool_run.h"
+#include "tests/support/simulator_folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -9,47 +9,26 @@
 
 namespace {
 
-const std::vector<std::string> kRegistrationOrder = {"msstdfmt", "MSCOMCTL", "COMDLG32"};
-
 std::string SystemFolder() {
   char folder[MAX_PATH] = {};
   GetSystemDirectoryA(folder, sizeof folder);
   return folder;
 }
 
-class PlantingTest : public ::testing::Test {
+class PlantingTest : public SimulatorFolderTest {
  protected:
+  PlantingTest() : SimulatorFolderTest("planting") {}
   void SetUp() override {
     ASSERT_TRUE(StartedWithDllOverrides("uxtheme=n,b"));
-    RemoveSystemCopies();
-    SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
-    SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
+    SimulatorFolderTest::SetUp();
     SetEnvironmentVariableA("KESTROV_PLANTED_LOG", plantedLog.c_str());
   }
   void TearDown() override {
-    RemoveSystemCopies();
+    SimulatorFolderTest::TearDown();
     DeleteFileA(systemDependency.c_str());
   }
 
-  // One repair: the click, the notice closed, every registration it started ended and the simulator started (a
-  // simulator still starting when the test removes its folder would outlive the test).
-  void Repair(const ToolRun& tool) {
-    const size_t simulatorStarts = SimulatorStarts(simulatorLog).size();
-    PostMessageA(tool.control(kRepairButton), BM_CLICK, 0, 0);
-    HWND notice = WaitForBox(tool.processId(), "信息：");
-    ASSERT_NE(nullptr, notice);
-    PressBoxButton(notice, IDOK);
-    ASSERT_TRUE(WaitWindowGone(notice));
-    ASSERT_TRUE(WaitProcessesGone("regsvr32.exe"));
-    ASSERT_TRUE(WaitUntil([&] { return SimulatorStarts(simulatorLog).size() > simulatorStarts; }, 10000));
-  }
-
-  ScratchFolder scratch{"planting"};
-  const std::string registrationLog = scratch / "registrations.log";
-  const std::string simulatorLog = scratch / "simulator.log";
   const std::string plantedLog = scratch / "planted.log";
-  const std::string folder = scratch / "模拟器";
-  const std::string exe = folder + "\\KestrovRepair.exe";
   const std::string systemDependency = SystemCopyOf({"", "kestrov_dependency.dll"});
 };
 
@@ -129,11 +108,9 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
     ToolRun tool(home + "\\KestrovRepair.exe");
     ASSERT_NE(nullptr, tool.window());
     // A box makes more windows, of another class.
-    PostMessageA(tool.control(kHelpButton), BM_CLICK, 0, 0);
-    HWND box = WaitForBox(tool.processId());
-    ASSERT_NE(nullptr, box);
-    PressBoxButton(box, IDOK);
-    ASSERT_TRUE(WaitWindowGone(box));
+    const HelpBoxSeen box = ClickHelpAndClose(tool);
+    ASSERT_TRUE(box.shown);
+    ASSERT_TRUE(box.gone);
     PostMessageA(tool.window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.waitExit());
     EXPECT_EQ(std::vector<std::string>{}, ReadLogLines(plantedLog));

@@ -10,6 +10,7 @@
 #include "platform/run_directory.h"
 #include "tests/support/desktop.h"
 #include "tests/support/iat_hook.h"
+#include "tests/support/simulator_folder_test.h"
 
 namespace {
 
@@ -634,3 +635,48 @@ TEST(QueryUserIsAdmin, AnswersOneUnderWineAndBindsOnce) {
   EndPlatform();  // releases the library that supplied the function, once
   EXPECT_EQ(1, g_frees);
 }
+
+namespace {
+
+// The platform as the real tool starts and ends it, seen through a stand-in shell32 beside the tool. ctest starts this
+// driver with WINEDLLOVERRIDES=shell32=n,b, which the tool inherits (see admin_tests.cpp); only the tool's folder
+// holds a shell32.dll, so every other process gets Wine's.
+class PlatformInTheToolTest : public SimulatorFolderTest {
+ protected:
+  PlatformInTheToolTest() : SimulatorFolderTest("platform") {}
+  void SetUp() override {
+    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
+    SimulatorFolderTest::SetUp();
+  }
+
+  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
+  std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
+    return StandInShellEnvironment(answer, shellLog, more);
+  }
+
+  const std::string shellLog = scratch / "shell.log";
+};
+
+// The stand-in shell32 records, at each call into it, whether OLE is initialised on the calling thread, and at the
+// tool's exit whether COM still is. Its IsUserAnAdmin runs while the window is built, its ShellExecuteA at a click on
+// support, both on the tool's one thread; the exit comes after the window has been closed. The tool is the build
+// where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteA.
+TEST_F(PlatformInTheToolTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
+  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+  PlaceStandInShell(folder);
+  const std::string oleLog = scratch / "ole.log";
+  const std::string environment = Environment("1", {"KESTROV_OLE_LOG=" + oleLog});
+  ToolRun tool(exe, environment.c_str());
+  ASSERT_NE(nullptr, tool.window());
+  const std::string thread = " thread " + std::to_string(GetWindowThreadProcessId(tool.window(), nullptr));
+  PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(oleLog).size() >= 2; }, 10000)) << "the support call";
+  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, tool.waitExit());
+  const std::vector<std::string> expected = {"IsUserAnAdmin" + thread + ": OLE initialised",
+                                             "ShellExecuteA" + thread + ": OLE initialised",
+                                             "exit" + thread + ": COM uninitialised"};
+  EXPECT_EQ(expected, ReadLogLines(oleLog));
+}
+
+}  // namespace

@@ -36,6 +36,14 @@ void PlaceStandInShell(const std::string& folder, bool withIsUserAnAdmin) {
   CopyFileA(HelperPath(standIn).c_str(), (folder + "\\shell32.dll").c_str(), FALSE);
 }
 
+std::string StandInShellEnvironment(const char* answer, const std::string& shellLog,
+                                    const std::vector<std::string>& more) {
+  std::vector<std::string> settings = {"WINEDLLOVERRIDES=shell32=n,b", std::string("KESTROV_IS_ADMIN_ANSWER=") + answer,
+                                       "KESTROV_SHELL_LOG=" + shellLog};
+  settings.insert(settings.end(), more.begin(), more.end());
+  return EnvironmentWith(settings);
+}
+
 void RemoveSystemCopies() {
   for (const Component& component : kComponents) DeleteFileA(SystemCopyOf(component).c_str());
 }
@@ -226,4 +234,17 @@ void PressKey(WORD key, bool shift, bool ctrl, bool alt) {
   if (shift) add(VK_SHIFT, true);
   if (ctrl) add(VK_CONTROL, true);
   SendInput(count, inputs, sizeof inputs[0]);
+}
+
+HelpBoxSeen ClickHelpAndClose(HWND window, DWORD processId, const std::function<void(HWND box)>& whileOpen) {
+  HelpBoxSeen seen;
+  PostMessageA(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
+  HWND box = WaitForBox(processId);
+  if (!box) return seen;
+  seen.shown = true;
+  seen.view = ReadBox(box);
+  if (whileOpen) whileOpen(box);
+  PressBoxButton(box, IDOK);
+  seen.gone = WaitWindowGone(box);
+  return seen;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ void LayOutSimulatorFolder(const std::string& folder, bool components = true, co
 // system's only when started with WINEDLLOVERRIDES=shell32=n,b in its environment. Without
 // `withIsUserAnAdmin`, the variant that lacks that export.
 void PlaceStandInShell(const std::string& folder, bool withIsUserAnAdmin = true);
+
+// The tool's environment with the stand-in shell32 in place of Wine's: its IsUserAnAdmin answers `answer`, and it
+// logs its calls to `shellLog`; `more` settings besides.
+std::string StandInShellEnvironment(const char* answer, const std::string& shellLog,
+                                    const std::vector<std::string>& more = {});
 
 // Removes the three components from the system folder.
 void RemoveSystemCopies();
@@ -145,3 +151,16 @@ class ToolRun {
 // keys in the order they were pressed: a Tab pressed after a key, once its focus change is seen, shows that the key
 // has been handled.
 void PressKey(WORD key, bool shift = false, bool ctrl = false, bool alt = false);
+
+// What a click on help brought up: the box, if one came, and whether it went once its OK was pressed.
+struct HelpBoxSeen {
+  bool shown = false;
+  BoxView view;
+  bool gone = false;
+};
+// Clicks help in the main window `window` of the tool `processId`, waits for the tool's first box, runs `whileOpen`
+// on it, presses its OK and waits until it is gone.
+HelpBoxSeen ClickHelpAndClose(HWND window, DWORD processId, const std::function<void(HWND box)>& whileOpen = {});
+inline HelpBoxSeen ClickHelpAndClose(const ToolRun& tool, const std::function<void(HWND box)>& whileOpen = {}) {
+  return ClickHelpAndClose(tool.window(), tool.processId(), whileOpen);
+}
