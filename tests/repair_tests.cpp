@@ -58,9 +58,7 @@ TEST_F(RepairTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
 TEST_F(RepairTest, TheWindowAnswersWhileTheSimulatorItStartedRunsOn) {
   LayOutSimulatorFolder(folder);
   const std::string gate = scratch / "simulator.gate";
-  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", gate.c_str());
-  ToolRun tool(exe);
-  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", nullptr);  // the tool has it; the tests after this do not
+  ToolRun tool(exe, EnvironmentWith({"KESTROV_SIMULATOR_GATE=" + gate}).c_str());
   ASSERT_NE(nullptr, tool.window());
   Click(tool.control(kRepairButton));
   ConfirmNotice(tool);
@@ -90,9 +88,7 @@ TEST_F(RepairTest, ProgramsTheToolStartsInheritNoneOfItsHandles) {
   HANDLE reader = nullptr, writer = nullptr;
   ASSERT_TRUE(CreatePipe(&reader, &writer, &inheritable, 0));
   SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
-  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", gate.c_str());
-  ToolRun tool(exe, nullptr, true, nullptr, true);
-  SetEnvironmentVariableA("KESTROV_SIMULATOR_GATE", nullptr);
+  ToolRun tool(exe, EnvironmentWith({"KESTROV_SIMULATOR_GATE=" + gate}).c_str(), true, nullptr, true);
   CloseHandle(writer);  // the tool holds the only write end now
   ASSERT_NE(nullptr, tool.window());
   auto pipeEnded = [&] {
@@ -123,9 +119,7 @@ TEST_F(RepairTest, ProgramsTheToolStartsInheritNoneOfItsHandles) {
 TEST_F(RepairTest, RegistrationsOverlapAndTheNoticeComesBeforeTheFirstHasEnded) {
   LayOutSimulatorFolder(folder);
   const std::string gate = scratch / "registrations.gate";
-  SetEnvironmentVariableA("KESTROV_REGISTRATION_GATE", gate.c_str());
-  ToolRun tool(exe);
-  SetEnvironmentVariableA("KESTROV_REGISTRATION_GATE", nullptr);  // the tool has it; the tests after this do not
+  ToolRun tool(exe, EnvironmentWith({"KESTROV_REGISTRATION_GATE=" + gate}).c_str());
   ASSERT_NE(nullptr, tool.window());
   Click(tool.control(kRepairButton));
   // The limit only ends the wait for a tool that never shows the notice; the gate opens either way.
