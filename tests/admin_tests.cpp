@@ -25,18 +25,12 @@ namespace {
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
 
-class AdminTest : public SimulatorFolderTest {
+class AdminTest : public StandInShellTest {
  protected:
-  AdminTest() : SimulatorFolderTest("admin") {}
+  AdminTest() : StandInShellTest("admin") {}
   void SetUp() override {
-    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
     ASSERT_TRUE(handler.registered());
-    SimulatorFolderTest::SetUp();
-  }
-
-  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
-  std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
-    return StandInShellEnvironment(answer, shellLog, more);
+    StandInShellTest::SetUp();
   }
 
   std::vector<std::string> AdminQueries() const {
@@ -82,7 +76,6 @@ class AdminTest : public SimulatorFolderTest {
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
   }
 
-  const std::string shellLog = scratch / "shell.log";
   const std::string handlerLog = scratch / "handler.log";
   UrlHandlerRegistration handler{handlerLog};
 };

@@ -83,18 +83,14 @@ class HelpSupportTest : public SimulatorFolderTest {
 
 // The tool with the stand-in shell32 beside it, which records each ShellExecuteA of the tool in `shellLog` and opens
 // nothing; the stand-in handler for https records a page opened by the desktop's shell.
-class HelpSupportStandInShellTest : public HelpSupportTest {
+class HelpSupportStandInShellTest : public StandInShellTest {
  protected:
+  HelpSupportStandInShellTest() : StandInShellTest("help") {}
   void SetUp() override {
-    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
     ASSERT_TRUE(handler.registered());
-    HelpSupportTest::SetUp();
+    StandInShellTest::SetUp();
   }
 
-  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`.
-  std::string Environment(const char* answer) const { return StandInShellEnvironment(answer, shellLog); }
-
-  const std::string shellLog = scratch / "shell.log";
   const std::string handlerLog = scratch / "handler.log";
   UrlHandlerRegistration handler{handlerLog};
 };

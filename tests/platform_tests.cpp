@@ -641,20 +641,9 @@ namespace {
 // The platform as the real tool starts and ends it, seen through a stand-in shell32 beside the tool. ctest starts this
 // driver with WINEDLLOVERRIDES=shell32=n,b, which the tool inherits (see admin_tests.cpp); only the tool's folder
 // holds a shell32.dll, so every other process gets Wine's.
-class PlatformInTheToolTest : public SimulatorFolderTest {
+class PlatformInTheToolTest : public StandInShellTest {
  protected:
-  PlatformInTheToolTest() : SimulatorFolderTest("platform") {}
-  void SetUp() override {
-    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
-    SimulatorFolderTest::SetUp();
-  }
-
-  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
-  std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
-    return StandInShellEnvironment(answer, shellLog, more);
-  }
-
-  const std::string shellLog = scratch / "shell.log";
+  PlatformInTheToolTest() : StandInShellTest("platform") {}
 };
 
 // The stand-in shell32 records, at each call into it, whether OLE is initialised on the calling thread, and at the

@@ -38,3 +38,22 @@ class SimulatorFolderTest : public ::testing::Test {
   const std::string exe = folder + "\\KestrovRepair.exe";
   size_t simulatorStartsBefore = 0;  // starts that ConfirmNotice finds before its notice is closed
 };
+
+// The same, for a tool with the stand-in shell32 beside it (PlaceStandInShell), which Wine loads in place of its own
+// only with WINEDLLOVERRIDES=shell32=n,b: ctest starts such a driver with it, and the tool inherits it. The stand-in
+// records the tool's calls into it in `shellLog`.
+class StandInShellTest : public SimulatorFolderTest {
+ protected:
+  using SimulatorFolderTest::SimulatorFolderTest;
+  void SetUp() override {
+    ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
+    SimulatorFolderTest::SetUp();
+  }
+
+  // The tool's environment: the stand-in shell32 in place of Wine's, answering `answer`; `more` settings besides.
+  std::string Environment(const char* answer, const std::vector<std::string>& more = {}) const {
+    return StandInShellEnvironment(answer, shellLog, more);
+  }
+
+  const std::string shellLog = scratch / "shell.log";
+};
