@@ -1,6 +1,11 @@
-// The yardstick of the start-up benchmark: a bare Win32 program that only creates and shows one window of the tool's
-// size.
+// The yardstick of the start-up and memory benchmarks: a bare Win32 program that only creates and shows one window of
+// the tool's size; built a second time with OLE initialised and shell32 loaded, as the tool must have them.
 #include "platform/win32.h"
+
+#ifdef KESTROV_BARE_WITH_OLE_AND_SHELL
+// After windows.h, which the lean build keeps from including it.
+#include <ole2.h>
+#endif
 
 static LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) PostQuitMessage(0);
@@ -8,6 +13,11 @@ static LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+#ifdef KESTROV_BARE_WITH_OLE_AND_SHELL
+  // As the tool starts: OLE in this thread before the first window, and shell32 in the process (the tool imports it).
+  OleInitialize(nullptr);
+  LoadLibraryA("shell32.dll");
+#endif
   WNDCLASSA type = {};
   type.lpfnWndProc = BareProc;
   type.hInstance = instance;

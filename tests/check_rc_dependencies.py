@@ -6,7 +6,7 @@ WORK as that tree is, with TOOLCHAIN (a file under cmake/) and the libjpeg under
 names is changed in turn: `ninja -n` must name every object compiled from that .rc. The objects that build alone are
 built again, and for a file the .rc embeds they must hold the new bytes; the others (those of a test program that
 needs the tool linked first) are built once at the start and then only asked, since each change would relink the
-tool for them.
+tool for them; each changed file then gets its old time back, so that they are asked about the next file alone.
 """
 
 import os
@@ -59,7 +59,7 @@ def resource_objects(build, source):
 
 def dirty_objects(build, objects):
     """The objects a build would compile again."""
-    # A changed header reruns CMake first (a header may name more files); a dry run would stop at that step.
+    # Should anything rerun CMake first, a dry run would stop at that step.
     run(["ninja", "build.ninja"], build)
     return set(re.findall(r"Building RC object (\S+)", run(["ninja", "-n"] + sorted(objects), build)))
 
@@ -94,6 +94,7 @@ def check_tree(top, work, toolchain, libjpeg, tests):
     names = sorted({f for rc in objects.values() for f in EMBEDDED.get(rc, []) + INCLUDED.get(rc, [])})
     for number, changed in enumerate(names):
         path = os.path.join(source, changed)
+        before = os.stat(path)
         with open(path, "rb") as f:
             data = f.read()
         embedded = any(changed in EMBEDDED.get(rc, []) for rc in objects.values())
@@ -118,6 +119,12 @@ def check_tree(top, work, toolchain, libjpeg, tests):
                 with open(os.path.join(tree, output), "rb") as f:
                     if marker not in f.read():
                         fail("%s: %s does not hold the new bytes of %s" % (name, output, changed))
+        # The objects only asked were not built again, and would stay out of date for every later file: with its
+        # old time back, this file leaves them up to date, so each file is asked about alone.
+        os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
+        stale = dirty_objects(tree, objects)
+        if stale:
+            sys.exit("%s: still out of date after %s got its old time back: %s" % (name, changed, sorted(stale)))
     print("%s: %d files changed in turn" % (name, len(names)))
 
 

@@ -1,0 +1,131 @@
+// Benchmark: the resident memory of the idle tool against two floors measured in the same run, a bare one-window
+// program and the same program with OLE initialised and shell32 loaded. Prints the median of each over several
+// interleaved runs and the tool's ratio to each floor. Run under Wine: scripts/bench.
+#include "platform/win32.h"
+
+// After windows.h, which the lean build keeps from including it.
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 9;
+// A program counts as idle once its working set has held still for this many readings this far apart.
+constexpr int kSteadyReadings = 5;
+constexpr DWORD kReadingStepMs = 100;
+constexpr int kMaxReadings = 100;
+
+// What the driver reads from the idle process: its working set, and its private bytes as PagefileUsage (on Windows the
+// same figure as PrivateUsage). Wine 8 takes both from /proc/PID/status of the Linux process that runs the program:
+// the working set is its VmRSS, PagefileUsage its RssAnon; it leaves PrivateUsage of another process 0.
+struct Sample {
+  double workingSet = 0, privateBytes = 0;  // KB
+};
+
+struct Search {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisible(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+bool Read(HANDLE process, PROCESS_MEMORY_COUNTERS_EX* counters) {
+  *counters = {};
+  return GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(counters), sizeof *counters);
+}
+
+// Starts `exe`, waits for its visible window with its thread idle and then for its working set to hold still, and
+// reads it; the program is closed afterwards. False when it showed no window or its counters could not be read.
+bool MeasureOnce(const std::string& exe, Sample* sample) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::string line = "\"" + exe + "\"";
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  Search search = {process.dwProcessId, nullptr};
+  for (int i = 0; i < 20000 && !search.found; ++i) {
+    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(0);
+  }
+  WaitForInputIdle(process.hProcess, 10000);
+  PROCESS_MEMORY_COUNTERS_EX counters;
+  bool read = search.found && Read(process.hProcess, &counters);
+  for (int steady = 0, i = 0; read && steady < kSteadyReadings && i < kMaxReadings; ++i) {
+    Sleep(kReadingStepMs);
+    const SIZE_T before = counters.WorkingSetSize;
+    read = Read(process.hProcess, &counters);
+    steady = counters.WorkingSetSize == before ? steady + 1 : 0;
+  }
+  if (read) {
+    sample->workingSet = counters.WorkingSetSize / 1024.0;
+    sample->privateBytes = counters.PagefileUsage / 1024.0;
+  }
+  if (search.found) PostMessageA(search.found, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return read && sample->workingSet > 0;
+}
+
+struct Program {
+  const char* name;
+  std::string exe;
+  std::vector<Sample> samples;
+};
+
+// The median of one figure over a program's runs, with the lowest and the highest, as "M KB (L to H)".
+double Summary(const Program& program, double Sample::*figure, char* text, size_t size) {
+  std::vector<double> values;
+  for (const Sample& sample : program.samples) values.push_back(sample.*figure);
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  std::snprintf(text, size, "%.0f KB (%.0f to %.0f)", median, values.front(), values.back());
+  return median;
+}
+
+void PrintFigure(const char* what, const Program (&programs)[3], double Sample::*figure) {
+  char tool[64], bare[64], shell[64];
+  const double t = Summary(programs[0], figure, tool, sizeof tool);
+  const double b = Summary(programs[1], figure, bare, sizeof bare);
+  const double s = Summary(programs[2], figure, shell, sizeof shell);
+  std::printf("idle %s, median of %d runs: tool %s; %s %s, ratio %.2f; %s %s, ratio %.2f\n", what, kRuns, tool,
+              programs[1].name, bare, t / b, programs[2].name, shell, t / s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: memory_bench TOOL.exe BARE.exe BARE_WITH_OLE_AND_SHELL.exe\n");
+    return 2;
+  }
+  Program programs[] = {
+      {"tool", argv[1], {}}, {"bare window", argv[2], {}}, {"bare window with OLE and shell32", argv[3], {}}};
+  // Interleaved, so that a drift of the Wine world over the run weighs on the three alike.
+  for (int run = 0; run < kRuns; ++run) {
+    for (Program& program : programs) {
+      Sample sample;
+      if (!MeasureOnce(program.exe, &sample)) {
+        std::fprintf(stderr, "%s: no idle window, or its memory could not be read\n", program.exe.c_str());
+        return 1;
+      }
+      program.samples.push_back(sample);
+    }
+  }
+  PrintFigure("working set (resident memory)", programs, &Sample::workingSet);
+  PrintFigure("private bytes", programs, &Sample::privateBytes);
+  return 0;
+}
