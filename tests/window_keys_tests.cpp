@@ -172,9 +172,10 @@ TEST_F(WindowKeysTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActi
 // Keys that mean nothing in this window, each pressed on the focused repair button. Keys are taken in the order
 // they are pressed: once the Tab after a key has moved the focus, the key has been handled, and a click it made
 // would have run its copies and be waiting in its notice, which holds the window so that the Tab could not have
-// moved the focus. So one look for copies, registrations, starts and boxes after the last key is enough; the space
-// bar at the end shows that the same look does see a repair.
-TEST_F(WindowKeysTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
+// moved the focus. Ctrl+Tab and Ctrl+Shift+Tab, which cycle pages in other programs, move no focus here: the Tab
+// after one that had moved it would not reach the help button. So one look for copies, registrations, starts and
+// boxes after the last key is enough; the space bar at the end shows that the same look does see a repair.
+TEST_F(WindowKeysTest, EnterF1CtrlTabAndAltWithALetterOrDigitDoNothing) {
   LayOutSimulatorFolder(folder);
   ToolRun tool(exe);
   ASSERT_NE(nullptr, tool.window());
@@ -184,12 +185,16 @@ TEST_F(WindowKeysTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
   const struct {
     const char* keys;
     WORD key;
-    bool alt;
-  } keys[] = {{"Enter", VK_RETURN, false}, {"F1", VK_F1, false}, {"Alt+K", 'K', true}, {"Alt+1", '1', true}};
+    bool shift, ctrl, alt;
+  } keys[] = {
+      {"Enter", VK_RETURN, false, false, false}, {"F1", VK_F1, false, false, false},
+      {"Ctrl+Tab", VK_TAB, false, true, false},  {"Ctrl+Shift+Tab", VK_TAB, true, true, false},
+      {"Alt+K", 'K', false, false, true},        {"Alt+1", '1', false, false, true},
+  };
   for (const auto& k : keys) {
-    PressKey(k.key, false, false, k.alt);
+    PressKey(k.key, k.shift, k.ctrl, k.alt);
     PressKey(VK_TAB);
-    EXPECT_EQ(help, tool.waitFocus(help)) << "the Tab after " << k.keys << " did not move the focus";
+    EXPECT_EQ(help, tool.waitFocus(help)) << k.keys << " moved the focus, or the Tab after it did not";
     EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << k.keys << " brought up a box";
     PressKey(VK_TAB, true);
     ASSERT_EQ(repair, tool.waitFocus(repair)) << "after " << k.keys;
