@@ -121,6 +121,32 @@ TEST_F(WindowKeysTest, ControlsAreCreatedAsDefinedAndStackedInDefinitionOrder) {
   EXPECT_EQ(nullptr, stacked) << "no other control";
 }
 
+// A control that cannot be made leaves no window without it: the tool ends through its fatal report and exits with
+// -1 once the report is closed. The test-only build refuses the control whose id KESTROV_FAIL_CONTROL_ID names: the
+// first one made, when no other stands yet; a label; the last one made, when all the others stand.
+TEST_F(WindowKeysTest, AControlThatCannotBeMadeEndsTheToolThroughItsFatalReport) {
+  LayOutSimulatorFolder(folder, true, HelperPath("KestrovRepairFailingControl.exe"));
+  const struct {
+    const char* control;
+    int id;
+  } controls[] = {{"repair button", kRepairButton}, {"prompt label", kPromptLabel}, {"support button", kSupportButton}};
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.control);
+    const std::string environment = EnvironmentWith({"KESTROV_FAIL_CONTROL_ID=" + std::to_string(c.id)});
+    ToolRun tool(exe, environment.c_str(), false);
+    HWND report = WaitForBox(tool.processId(), "错误");
+    ASSERT_NE(nullptr, report);
+    const BoxView view = ReadBox(report);
+    EXPECT_EQ("运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n", view.text);
+    EXPECT_TRUE(view.hasIcon);
+    EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
+    HWND window = WaitForTopWindow(tool.processId(), nullptr, kCaption, 0);
+    EXPECT_FALSE(window && IsWindowVisible(window)) << "the window is shown without the control";
+    PressBoxButton(report, IDOK);
+    EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
+  }
+}
+
 TEST_F(WindowKeysTest, TabAndShiftTabCycleTheFocusOverTheButtons) {
   LayOutSimulatorFolder(folder);
   ToolRun tool(exe);
