@@ -1,5 +1,5 @@
 // The real KestrovRepair.exe under Wine with a stand-in shell32 beside it: the administrator warning before the
-// window, and the fatal reports when IsUserAnAdmin cannot be bound and when memory for a text runs out in a repair.
+// window, and the fatal reports when IsUserAnAdmin cannot be bound and when memory for a text runs out.
 //
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
 // IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
@@ -205,6 +205,36 @@ TEST_F(AdminTest, TheWarningAndTheFatalReportShowTheirSystemIcons) {
     EXPECT_STREQ(icons[b.icon].name, match < drawn.size() ? icons[match].name : "none of the four");
     PressBoxButton(box, IDOK);
     EXPECT_TRUE(WaitWindowGone(box));
+  }
+}
+
+// The tool built with an allocator that refuses blocks of one size (KESTROV_FAIL_ALLOCATION_BYTES): here 260, MAX_PATH,
+// the first block the tool asks for, to read its own path as it starts. With memory left, the report names the size;
+// when memory stays out (KESTROV_FAIL_ALLOCATION_FOR_GOOD), the report cannot have its own and still shows its header.
+TEST_F(AdminTest, MemoryThatCannotBeHadAtTheStartEndsTheToolThroughItsReportEvenWithoutMemoryForIt) {
+  const struct {
+    const char* memory;
+    const char* forGood;
+    const char* text;
+  } cases[] = {
+      {"left for the report", "0", "运行时出错!\r\n\r\n错误信息：分配 260 字节内存失败!\r\n"},
+      {"gone for good", "1", "运行时出错!\r\n\r\n"},
+  };
+  LayOutSimulatorFolder(folder, true, HelperPath("KestrovRepairFailingAllocation.exe"));
+  PlaceStandInShell(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("memory ") + c.memory);
+    const std::string environment = Environment(
+        "1", {"KESTROV_FAIL_ALLOCATION_BYTES=260", std::string("KESTROV_FAIL_ALLOCATION_FOR_GOOD=") + c.forGood});
+    ToolRun tool(exe, environment.c_str(), false);
+    HWND report = WaitForBox(tool.processId(), "错误");
+    ASSERT_NE(nullptr, report);
+    const BoxView view = ReadBox(report);
+    EXPECT_EQ(c.text, view.text);
+    EXPECT_TRUE(view.hasIcon);
+    EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
+    PressBoxButton(report, IDOK);
+    EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
   }
 }
 

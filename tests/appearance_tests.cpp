@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
@@ -174,12 +175,15 @@ bool Inside(const RECT& rect, int x, int y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-// The captured client area of the tool, after its painting has settled: two captures in a row agree.
+// The captured client area of the tool, after its painting has settled: two captures in a row agree. A window of
+// this process reaches the screen only as this thread takes its messages.
 Capture CaptureClient(HWND window) {
   Capture last, now;
   for (int attempt = 0; attempt < 10; ++attempt) {
     UpdateWindow(window);
     Sleep(150);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     if (!CaptureScreen(ClientOnScreen(window), &now)) continue;
     if (now.width == last.width && now.height == last.height && now.rgb == last.rgb) break;
     last = now;
@@ -451,6 +455,87 @@ TEST(WindowCursor, IsTheArrowOverTheWindowAndEveryControl) {
         5000);
     ASSERT_TRUE(moved) << p.what << ": the mouse never came over it";
     EXPECT_EQ(arrow, GetCursor()) << p.what << (GetCursor() == wait ? ": no cursor of its own" : "");
+  }
+  DestroyMainWindowHere(window);
+}
+
+// While it lives, the named system colours are others, which every process of this Wine world sees; then they are
+// put back as they were.
+class ChangedSystemColours {
+ public:
+  explicit ChangedSystemColours(const std::vector<std::pair<int, COLORREF>>& colours) {
+    for (const auto& colour : colours) {
+      indexes_.push_back(colour.first);
+      saved_.push_back(GetSysColor(colour.first));
+      changed_.push_back(colour.second);
+    }
+    set_ = SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), changed_.data());
+  }
+  ~ChangedSystemColours() {
+    if (set_) SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), saved_.data());
+  }
+  ChangedSystemColours(const ChangedSystemColours&) = delete;
+  ChangedSystemColours& operator=(const ChangedSystemColours&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::vector<int> indexes_;
+  std::vector<COLORREF> saved_, changed_;
+  bool set_ = false;
+};
+
+// The labels are black on white whatever colours the system has, like the picture around them. The colours change
+// before the window is built, so that a colour the window takes from the system at any time shows. The buttons,
+// which the system paints in its own colours, show that the change reached the painting.
+TEST(WindowColours, LabelsStayBlackOnWhiteWhenTheSystemColoursChange) {
+  constexpr COLORREF kFace = RGB(0, 128, 128);
+  ChangedSystemColours colours({{COLOR_WINDOW, RGB(255, 255, 0)},
+                                {COLOR_WINDOWTEXT, RGB(255, 0, 0)},
+                                {COLOR_BTNFACE, kFace},
+                                {COLOR_BTNTEXT, RGB(0, 0, 255)}});
+  ASSERT_TRUE(colours.set());
+  HWND window = BuildMainWindowHere();
+  ASSERT_NE(nullptr, window);
+  SetForegroundWindow(window);
+  const RECT client = ClientOnScreen(window);
+  const Capture capture = CaptureClient(window);
+  ASSERT_EQ(client.right - client.left, capture.width);
+  ASSERT_EQ(client.bottom - client.top, capture.height);
+
+  const RECT repair = ControlRectIn(GetDlgItem(window, kRepairButton), client);
+  int face = 0;
+  for (int y = repair.top; y < repair.bottom; ++y)
+    for (int x = repair.left; x < repair.right; ++x) face += capture.at(x, y) == kFace;
+  EXPECT_GT(face, 100) << "the buttons are not in the changed button-face colour";
+
+  const struct {
+    const char* label;
+    int id;
+    bool inked;
+  } labels[] = {{"prompt label", kPromptLabel, true}, {"footer label", kFooterLabel, false}};
+  for (const auto& l : labels) {
+    RECT shown;
+    const RECT whole = {0, 0, capture.width, capture.height}, label = ControlRectIn(GetDlgItem(window, l.id), client);
+    IntersectRect(&shown, &label, &whole);
+    int white = 0, black = 0, other = 0;
+    for (int y = shown.top; y < shown.bottom; ++y) {
+      for (int x = shown.left; x < shown.right; ++x) {
+        const COLORREF c = capture.at(x, y);
+        if (c == kWhite)
+          ++white;
+        else if (GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c))
+          black += GetRValue(c) < 64;
+        else if (other++ < 3)
+          ADD_FAILURE() << l.label << ": a colour at (" << x << ", " << y << "): " << std::hex << c;
+      }
+    }
+    EXPECT_GT(white, 0) << l.label;
+    EXPECT_EQ(0, other) << l.label << ": pixels neither white nor grey";
+    if (l.inked) {
+      EXPECT_GT(black, 20) << l.label << ": black text";
+    } else {
+      EXPECT_EQ((shown.right - shown.left) * (shown.bottom - shown.top), white) << l.label;
+    }
   }
   DestroyMainWindowHere(window);
 }

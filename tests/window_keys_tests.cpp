@@ -121,6 +121,32 @@ TEST_F(WindowKeysTest, ControlsAreCreatedAsDefinedAndStackedInDefinitionOrder) {
   EXPECT_EQ(nullptr, stacked) << "no other control";
 }
 
+// A control that cannot be made leaves no window without it: the tool ends through its fatal report and exits with
+// -1 once the report is closed. The test-only build refuses the control whose id KESTROV_FAIL_CONTROL_ID names: the
+// first one made, when no other stands yet; a label; the last one made, when all the others stand.
+TEST_F(WindowKeysTest, AControlThatCannotBeMadeEndsTheToolThroughItsFatalReport) {
+  LayOutSimulatorFolder(folder, true, HelperPath("KestrovRepairFailingControl.exe"));
+  const struct {
+    const char* control;
+    int id;
+  } controls[] = {{"repair button", kRepairButton}, {"prompt label", kPromptLabel}, {"support button", kSupportButton}};
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.control);
+    const std::string environment = EnvironmentWith({"KESTROV_FAIL_CONTROL_ID=" + std::to_string(c.id)});
+    ToolRun tool(exe, environment.c_str(), false);
+    HWND report = WaitForBox(tool.processId(), "错误");
+    ASSERT_NE(nullptr, report);
+    const BoxView view = ReadBox(report);
+    EXPECT_EQ("运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n", view.text);
+    EXPECT_TRUE(view.hasIcon);
+    EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
+    HWND window = WaitForTopWindow(tool.processId(), nullptr, kCaption, 0);
+    EXPECT_FALSE(window && IsWindowVisible(window)) << "the window is shown without the control";
+    PressBoxButton(report, IDOK);
+    EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
+  }
+}
+
 TEST_F(WindowKeysTest, TabAndShiftTabCycleTheFocusOverTheButtons) {
   LayOutSimulatorFolder(folder);
   ToolRun tool(exe);
@@ -172,9 +198,10 @@ TEST_F(WindowKeysTest, FocusReturnsToTheButtonThatHadItAfterAnotherWindowWasActi
 // Keys that mean nothing in this window, each pressed on the focused repair button. Keys are taken in the order
 // they are pressed: once the Tab after a key has moved the focus, the key has been handled, and a click it made
 // would have run its copies and be waiting in its notice, which holds the window so that the Tab could not have
-// moved the focus. So one look for copies, registrations, starts and boxes after the last key is enough; the space
-// bar at the end shows that the same look does see a repair.
-TEST_F(WindowKeysTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
+// moved the focus. Ctrl+Tab and Ctrl+Shift+Tab, which cycle pages in other programs, move no focus here: the Tab
+// after one that had moved it would not reach the help button. So one look for copies, registrations, starts and
+// boxes after the last key is enough; the space bar at the end shows that the same look does see a repair.
+TEST_F(WindowKeysTest, EnterF1CtrlTabAndAltWithALetterOrDigitDoNothing) {
   LayOutSimulatorFolder(folder);
   ToolRun tool(exe);
   ASSERT_NE(nullptr, tool.window());
@@ -184,12 +211,16 @@ TEST_F(WindowKeysTest, EnterF1AndAltWithALetterOrDigitDoNothing) {
   const struct {
     const char* keys;
     WORD key;
-    bool alt;
-  } keys[] = {{"Enter", VK_RETURN, false}, {"F1", VK_F1, false}, {"Alt+K", 'K', true}, {"Alt+1", '1', true}};
+    bool shift, ctrl, alt;
+  } keys[] = {
+      {"Enter", VK_RETURN, false, false, false}, {"F1", VK_F1, false, false, false},
+      {"Ctrl+Tab", VK_TAB, false, true, false},  {"Ctrl+Shift+Tab", VK_TAB, true, true, false},
+      {"Alt+K", 'K', false, false, true},        {"Alt+1", '1', false, false, true},
+  };
   for (const auto& k : keys) {
-    PressKey(k.key, false, false, k.alt);
+    PressKey(k.key, k.shift, k.ctrl, k.alt);
     PressKey(VK_TAB);
-    EXPECT_EQ(help, tool.waitFocus(help)) << "the Tab after " << k.keys << " did not move the focus";
+    EXPECT_EQ(help, tool.waitFocus(help)) << k.keys << " moved the focus, or the Tab after it did not";
     EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << k.keys << " brought up a box";
     PressKey(VK_TAB, true);
     ASSERT_EQ(repair, tool.waitFocus(repair)) << "after " << k.keys;
