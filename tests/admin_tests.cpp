@@ -72,7 +72,7 @@ class AdminTest : public StandInShellTest {
     const size_t pagesOpened = UrlHandlerStarts(handlerLog).size();
     PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return UrlHandlerStarts(handlerLog).size() > pagesOpened; }, 15000)) << "support";
-    EXPECT_EQ(KESTROV_SUPPORT_ADDRESS, UrlHandlerStarts(handlerLog).back().address);
+    EXPECT_EQ(kTestTreeSupportAddress, UrlHandlerStarts(handlerLog).back().address);
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
   }
 

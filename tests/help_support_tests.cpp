@@ -23,9 +23,6 @@ const std::string kHelpText =
     "由飞鸢模拟论坛、云岭仿真爱好者协会、星河汉化论坛及飞鸢交流1群（583920174）、飞鸢交流2群（620481937）联合" +
     "发布。如有问题欢迎加群及回帖！PS：管理员权限是用了注册文件的";
 
-// The build setting the tool was compiled with (CMake's KESTROV_SUPPORT_ADDRESS).
-const char kSupportAddress[] = KESTROV_SUPPORT_ADDRESS;
-
 // The harness's stand-in browser keeps its files beside the Wine prefix: browser.started gets a line when it starts,
 // browser.log the address once it has gone on; while browser.hold exists it does not go on.
 std::string BrowserFile(const char* name) {
@@ -128,7 +125,7 @@ TEST_F(HelpSupportTest, SupportHandsTheAddressToTheBrowserWithoutWaiting) {
     std::string log;
     ASSERT_TRUE(ReadFileBytes(BrowserLog(), &log));
     std::string expected;
-    for (size_t i = 0; i < click; ++i) expected += std::string(kSupportAddress) + "\n";
+    for (size_t i = 0; i < click; ++i) expected += std::string(kTestTreeSupportAddress) + "\n";
     EXPECT_EQ(expected, log) << "click " << click;
   }
   ExpectNoBoxBeforeHelp(tool);
@@ -158,7 +155,7 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
     ASSERT_TRUE(WaitUntil([&] { return !UrlHandlerStarts(log).empty(); }, 15000)) << "no handler started";
     const std::vector<UrlHandlerStart> starts = UrlHandlerStarts(log);
     ASSERT_EQ(1u, starts.size());
-    EXPECT_EQ(kSupportAddress, starts[0].address);
+    EXPECT_EQ(kTestTreeSupportAddress, starts[0].address);
     EXPECT_EQ(SW_SHOWNORMAL, starts[0].show);
     if (c.byDesktopShell) {
       EXPECT_STRCASEEQ("explorer.exe", starts[0].parentExe.c_str());
@@ -197,8 +194,8 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
 }
 
 // The call the tool makes itself, as the stand-in shell32 records it.
-constexpr char kSupportCall[] =
-    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
+const std::string kSupportCall = std::string("ShellExecuteA window=0 verb=open file=") + kTestTreeSupportAddress +
+                                 " parameters=<null> directory=<null> show=1";
 
 // Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
 // verb "open", no parameters, no folder, a normally shown window, and no Internet Explorer window to own it.

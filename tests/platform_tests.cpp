@@ -1,6 +1,7 @@
 // Platform operations, checked against the real Win32 of Wine in code page 936.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,14 @@ std::string Owned(char* text) {
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The folder this program runs from as Wine names it (drive Z: is the host's root), from where the build put it: not
+// derived from the path the program reads for itself, as the run directory is.
+std::string FolderFromTheBuild() {
+  std::string folder = "Z:" KESTROV_TEST_PROGRAM_FOLDER;
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  return folder;
+}
 
 // Reads the report of `probe run-directory` run from `exe`.
 struct RunReport {
@@ -88,9 +97,9 @@ TEST(RunDirectory, EveryCallGivesAnIndependentCopy) {
   char* second = GetRunDirectory();
   ASSERT_NE(nullptr, first);
   ASSERT_NE(first, second);
-  EXPECT_EQ(OwnFolder(), first);
+  EXPECT_EQ(FolderFromTheBuild(), first);
   FreeText(first);
-  EXPECT_EQ(OwnFolder(), Owned(second));
+  EXPECT_EQ(FolderFromTheBuild(), Owned(second));
   EndPlatform();
 }
 
