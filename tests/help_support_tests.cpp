@@ -164,7 +164,7 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
       EXPECT_EQ("KestrovRepair.exe", starts[0].parentExe);
       EXPECT_EQ(tool.processId(), starts[0].parentId);
     }
-    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 300)) << "the tool showed a box of its own";
+    ExpectNoBoxBeforeHelp(tool);
   }
 }
 

@@ -651,8 +651,8 @@ TEST(RaiseFatalError, ShowsTheReportAndEndsWithMinusOne) {
     EXPECT_EQ(c.report, view.text);
     EXPECT_TRUE(view.hasIcon);
     EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
-    // Still running while the report is open.
-    EXPECT_EQ(STILL_ACTIVE, WaitChild(child, 300));
+    // The report's text was read from the probe's thread, which is in the report: the probe still runs with it open.
+    EXPECT_EQ(STILL_ACTIVE, WaitChild(child, 0)) << "ended before the report was closed";
     PressBoxButton(box, IDOK);
     EXPECT_EQ(0xFFFFFFFFu, WaitChild(child)) << c.message;
     KillChild(child);
