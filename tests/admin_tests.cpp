@@ -25,6 +25,22 @@ namespace {
 constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
 constexpr char kWarningCaption[] = "信息提示";
 
+// Waits until the thread of the box `box` has taken the messages queued to it before this call, with the box still
+// open: a press on its OK button, posted behind them, shows once it is handled (the button is drawn pressed), and is
+// let go again without a click.
+bool QueueTakenWhileOpen(HWND box) {
+  HWND ok = GetDlgItem(box, IDOK);
+  if (!PostMessageA(ok, BM_SETSTATE, TRUE, 0)) return false;
+  const bool taken = WaitUntil(
+      [&] {
+        DWORD_PTR state = 0;
+        return SendMessageTimeoutA(ok, BM_GETSTATE, 0, 0, SMTO_NORMAL, 5000, &state) && (state & BST_PUSHED);
+      },
+      5000);
+  PostMessageA(ok, BM_SETSTATE, FALSE, 0);
+  return taken && IsWindow(box);
+}
+
 class AdminTest : public StandInShellTest {
  protected:
   AdminTest() : StandInShellTest("admin") {}
@@ -72,7 +88,7 @@ class AdminTest : public StandInShellTest {
     const size_t pagesOpened = UrlHandlerStarts(handlerLog).size();
     PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return UrlHandlerStarts(handlerLog).size() > pagesOpened; }, 15000)) << "support";
-    EXPECT_EQ(KESTROV_SUPPORT_ADDRESS, UrlHandlerStarts(handlerLog).back().address);
+    EXPECT_EQ(kTestTreeSupportAddress, UrlHandlerStarts(handlerLog).back().address);
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
   }
 
@@ -115,8 +131,9 @@ TEST_F(AdminTest, AnyAnswerButOneWarnsOnceBeforeTheWindowIsShown) {
     ASSERT_NE(nullptr, window);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_FALSE(IsWindowEnabled(window));
-    // A window shown late, while the warning is still open, has nothing to order it by but the clock.
-    Sleep(300);
+    // Whatever the tool's thread had queued for itself before the warning, such as a request to show the window, it
+    // has taken once a message queued behind it has been.
+    ASSERT_TRUE(QueueTakenWhileOpen(warning));
     EXPECT_FALSE(IsWindowVisible(window)) << "shown while the warning is open";
 
     PressBoxButton(warning, IDOK);
@@ -254,7 +271,8 @@ TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   HWND window = WaitForTopWindow(tool.processId(), nullptr, kCaption, 2000);
   ASSERT_NE(nullptr, window) << "no main window behind the report";
   EXPECT_FALSE(IsWindowVisible(window)) << "the window was shown before the binding failed";
-  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(300)) << "ended before the report was closed";
+  // The report's text was read from the tool's thread, which is in the report: the tool still runs with it open.
+  EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
   PressBoxButton(report, IDOK);
   EXPECT_EQ(0xFFFFFFFFu, tool.waitExit());
 }
@@ -314,9 +332,10 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
   EXPECT_FALSE(FileExists(registrationLog)) << "registered";
   EXPECT_FALSE(FileExists(simulatorLog)) << "the simulator started";
   EXPECT_EQ(1u, ReadLogLines(shellLog).size()) << "the support page was opened by the tool";
-  // The desktop's shell starts the page's handler after the click has returned: give it the time it takes.
-  EXPECT_FALSE(WaitUntil([&] { return !UrlHandlerStarts(handlerLog).empty(); }, 3000))
-      << "the support page was opened by the desktop's shell";
+  // The desktop's shell creates the page's handler before the call that asks for it returns, so before the click
+  // did: once no handler runs, one that the click caused has written its line.
+  EXPECT_TRUE(WaitProcessesGone("url_handler.exe"));
+  EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the support page was opened by the desktop's shell";
   EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "ended before the report was closed";
 
   PressBoxButton(report, IDOK);

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,9 +25,6 @@ const std::string kHelpText =
         "请按弹出的提示手动安装缺少的文件。") +
     "由飞鸢模拟论坛、云岭仿真爱好者协会、星河汉化论坛及飞鸢交流1群（583920174）、飞鸢交流2群（620481937）联合" +
     "发布。如有问题欢迎加群及回帖！PS：管理员权限是用了注册文件的";
-
-// The build setting the tool was compiled with (CMake's KESTROV_SUPPORT_ADDRESS).
-const char kSupportAddress[] = KESTROV_SUPPORT_ADDRESS;
 
 // The harness's stand-in browser keeps its files beside the Wine prefix: browser.started gets a line when it starts,
 // browser.log the address once it has gone on; while browser.hold exists it does not go on.
@@ -128,7 +128,7 @@ TEST_F(HelpSupportTest, SupportHandsTheAddressToTheBrowserWithoutWaiting) {
     std::string log;
     ASSERT_TRUE(ReadFileBytes(BrowserLog(), &log));
     std::string expected;
-    for (size_t i = 0; i < click; ++i) expected += std::string(kSupportAddress) + "\n";
+    for (size_t i = 0; i < click; ++i) expected += std::string(kTestTreeSupportAddress) + "\n";
     EXPECT_EQ(expected, log) << "click " << click;
   }
   ExpectNoBoxBeforeHelp(tool);
@@ -158,7 +158,7 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
     ASSERT_TRUE(WaitUntil([&] { return !UrlHandlerStarts(log).empty(); }, 15000)) << "no handler started";
     const std::vector<UrlHandlerStart> starts = UrlHandlerStarts(log);
     ASSERT_EQ(1u, starts.size());
-    EXPECT_EQ(kSupportAddress, starts[0].address);
+    EXPECT_EQ(kTestTreeSupportAddress, starts[0].address);
     EXPECT_EQ(SW_SHOWNORMAL, starts[0].show);
     if (c.byDesktopShell) {
       EXPECT_STRCASEEQ("explorer.exe", starts[0].parentExe.c_str());
@@ -167,58 +167,159 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
       EXPECT_EQ("KestrovRepair.exe", starts[0].parentExe);
       EXPECT_EQ(tool.processId(), starts[0].parentId);
     }
-    EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 300)) << "the tool showed a box of its own";
+    ExpectNoBoxBeforeHelp(tool);
   }
 }
 
-TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
-  HKEY key;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key));
-  char browsers[1024] = {};
-  DWORD size = sizeof browsers;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegQueryValueExA(key, "Browsers", nullptr, nullptr, reinterpret_cast<BYTE*>(browsers), &size));
-  const char none[] = "/nonexistent/browser";
-  RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(none), sizeof none);
-  {
-    ToolRun tool(folder + "\\KestrovRepair.exe");
-    EXPECT_NE(nullptr, tool.window());
-    if (tool.window()) {
-      PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-      ExpectNoBoxBeforeHelp(tool);
-      EXPECT_TRUE(Responsive(tool));
-      EXPECT_TRUE(IsWindowEnabled(tool.window()));
-    }
+// While it lives, Wine's browser for the shell's web addresses (WineBrowser's Browsers) is `browsers`, in place of the
+// harness's stand-in browser, which it puts back at the end.
+class WineBrowserSetting {
+ public:
+  explicit WineBrowserSetting(const char* browsers) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) !=
+        ERROR_SUCCESS)
+      return;
+    if (RegQueryValueExA(key_, "Browsers", nullptr, nullptr, reinterpret_cast<BYTE*>(saved_), &size_) != ERROR_SUCCESS)
+      return;
+    set_ = RegSetValueExA(key_, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers),
+                          static_cast<DWORD>(std::strlen(browsers) + 1)) == ERROR_SUCCESS;
   }
-  RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers), size);
-  RegCloseKey(key);
+  ~WineBrowserSetting() {
+    if (set_) RegSetValueExA(key_, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_), size_);
+    if (key_) RegCloseKey(key_);
+  }
+  WineBrowserSetting(const WineBrowserSetting&) = delete;
+  WineBrowserSetting& operator=(const WineBrowserSetting&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  HKEY key_ = nullptr;
+  char saved_[1024] = {};
+  DWORD size_ = sizeof saved_;
+  bool set_ = false;
+};
+
+// The processes that a process and whatever it starts start from now on, as a job object around it reports them: a
+// process started by one in a job is in the job too, and the job posts a message for each to its completion port.
+class StartedProcesses {
+ public:
+  explicit StartedProcesses(DWORD processId) : processId_(processId) {
+    HANDLE process = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, processId);
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT port = {job_, port_};
+    watching_ = process && job_ && port_ &&
+                SetInformationJobObject(job_, JobObjectAssociateCompletionPortInformation, &port, sizeof port) &&
+                AssignProcessToJobObject(job_, process);
+    if (process) CloseHandle(process);
+  }
+  ~StartedProcesses() {
+    if (job_) CloseHandle(job_);
+    if (port_) CloseHandle(port_);
+  }
+  StartedProcesses(const StartedProcesses&) = delete;
+  StartedProcesses& operator=(const StartedProcesses&) = delete;
+  bool watching() const { return watching_; }
+
+  // Waits up to `timeoutMs` for the next process started in the job; its id, or 0 when none was. The watched process
+  // itself, reported as it joins the job, is no start.
+  DWORD next(int timeoutMs) {
+    DWORD message = 0;
+    ULONG_PTR key = 0;
+    LPOVERLAPPED id = nullptr;
+    while (GetQueuedCompletionStatus(port_, &message, &key, &id, static_cast<DWORD>(timeoutMs))) {
+      const auto processId = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(id));
+      if (message == JOB_OBJECT_MSG_NEW_PROCESS && processId != processId_) return processId;
+    }
+    return 0;
+  }
+
+ private:
+  DWORD processId_;
+  HANDLE job_ = CreateJobObjectA(nullptr, nullptr);
+  HANDLE port_ = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  bool watching_ = false;
+};
+
+// The call the tool makes itself, as the stand-in shell32 records it, with `window` as the window it hands over.
+std::string SupportCall(HWND window) {
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+  return std::string("ShellExecuteA window=") + handle + " verb=open file=" + kTestTreeSupportAddress +
+         " parameters=<null> directory=<null> show=1";
+}
+
+// Where no browser can be started, a click on support shows nothing and leaves the window as it was. The tool is the
+// build where no desktop shell answers, so that the shell runs in the tool's own process, its failure comes back to
+// the tool's own call, and the click is seen to reach it: the stand-in shell32 answers as Windows's shell does where
+// no program is registered for the address, and records the call; Wine's shell32 finds its browser to be a path that
+// does not exist, after it has started its handler for web addresses (winebrowser) as the tool's child.
+TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
+  ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
+  WineBrowserSetting browser("/nonexistent/browser");
+  ASSERT_TRUE(browser.set());
+  const std::string shellLog = scratch / "shell.log";
+  const struct {
+    const char* name;
+    bool standInShell;
+  } cases[] = {
+      {"the stand-in shell32 finds no program for the address", true},
+      {"Wine's shell32 finds no browser", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = scratch / c.name;
+    LayOutSimulatorFolder(home, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+    if (c.standInShell) PlaceStandInShell(home);
+    // SE_ERR_NOASSOC: no program is registered for the address.
+    const std::string environment = StandInShellEnvironment("1", shellLog, {"KESTROV_SHELL_EXECUTE_ANSWER=31"});
+    ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());
+    ASSERT_NE(nullptr, tool.window());
+    StartedProcesses started(tool.processId());
+    ASSERT_TRUE(started.watching());
+    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    if (c.standInShell) {
+      EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(shellLog).size() >= 2; }, 5000)) << "the call did not come";
+      EXPECT_EQ(SupportCall(nullptr), ReadLogLines(shellLog).back());
+    } else {
+      EXPECT_NE(0u, started.next(15000)) << "the shell started nothing";
+    }
+    ExpectNoBoxBeforeHelp(tool);
+    EXPECT_TRUE(Responsive(tool));
+    EXPECT_TRUE(IsWindowEnabled(tool.window()));
+  }
   EXPECT_FALSE(FileExists(BrowserLog()));
 }
 
-// The call the tool makes itself, as the stand-in shell32 records it.
-constexpr char kSupportCall[] =
-    "ShellExecuteA window=0 verb=open file=" KESTROV_SUPPORT_ADDRESS " parameters=<null> directory=<null> show=1";
-
 // Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
-// verb "open", no parameters, no folder, a normally shown window, and no Internet Explorer window to own it.
+// verb "open", no parameters, no folder, a normally shown window. Its window is the one titled "Microsoft Internet
+// Explorer" when there is one, here one of the driver's, and none otherwise; looked for at each click.
 TEST_F(HelpSupportStandInShellTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
   LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
   PlaceStandInShell(folder);
   const std::string environment = Environment("1");
   ToolRun tool(exe, environment.c_str());
   ASSERT_NE(nullptr, tool.window());
-  for (int click = 1; click <= 2; ++click) {
+  const struct {
+    const char* name;
+    bool browserWindow;
+  } clicks[] = {
+      {"no Internet Explorer window", false},
+      {"an Internet Explorer window", true},
+      {"that window gone again", false},
+  };
+  size_t lines = 1;  // IsUserAnAdmin's
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.name);
+    HWND browser = click.browserWindow
+                       ? CreateWindowExA(0, "STATIC", "Microsoft Internet Explorer", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                         100, nullptr, nullptr, nullptr, nullptr)
+                       : nullptr;
+    ASSERT_EQ(click.browserWindow, browser != nullptr);
     PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
-    std::vector<std::string> lines;
-    WaitUntil(
-        [&] {
-          lines = ReadLogLines(shellLog);
-          return lines.size() > static_cast<size_t>(click);
-        },
-        5000);
-    ASSERT_EQ(static_cast<size_t>(click) + 1, lines.size()) << "click " << click;
-    EXPECT_EQ(kSupportCall, lines.back()) << "click " << click;
+    std::vector<std::string> log;
+    WaitUntil([&] { return (log = ReadLogLines(shellLog)).size() > lines; }, 5000);
+    if (browser) DestroyWindow(browser);
+    ASSERT_EQ(++lines, log.size());
+    EXPECT_EQ(SupportCall(browser), log.back());
   }
   EXPECT_TRUE(UrlHandlerStarts(handlerLog).empty()) << "the stand-in shell32 opens nothing";
 }

@@ -1,6 +1,7 @@
 // Platform operations, checked against the real Win32 of Wine in code page 936.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,14 @@ std::string Owned(char* text) {
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// The folder this program runs from as Wine names it (drive Z: is the host's root), from where the build put it: not
+// derived from the path the program reads for itself, as the run directory is.
+std::string FolderFromTheBuild() {
+  std::string folder = "Z:" KESTROV_TEST_PROGRAM_FOLDER;
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  return folder;
+}
 
 // Reads the report of `probe run-directory` run from `exe`.
 struct RunReport {
@@ -88,9 +97,9 @@ TEST(RunDirectory, EveryCallGivesAnIndependentCopy) {
   char* second = GetRunDirectory();
   ASSERT_NE(nullptr, first);
   ASSERT_NE(first, second);
-  EXPECT_EQ(OwnFolder(), first);
+  EXPECT_EQ(FolderFromTheBuild(), first);
   FreeText(first);
-  EXPECT_EQ(OwnFolder(), Owned(second));
+  EXPECT_EQ(FolderFromTheBuild(), Owned(second));
   EndPlatform();
 }
 
@@ -323,8 +332,8 @@ TEST(RunProgram, ReturnsFalseAtOnceWhenNothingCanBeStarted) {
 // Both programs run on past the limit, so only a clock tells how long the wait lasted. A console program has no input
 // to wait for, so the wait fails at once: three are started and timed together, since waiting the second for each
 // would take three seconds and the bound leaves the three starts more than two of them. A GUI program that stays busy
-// is waited for up to the limit itself; the upper bound only leaves Wine time to start it (the test after this one
-// shows by order that the wait ends before such a program is ready).
+// is waited for up to the limit itself; the upper bound only leaves Wine time to start it
+// (WaitsForTheProgramToBeReadyButNoLongerThanASecond shows the limit by order).
 TEST(RunProgram, WaitsForInputIdleAtMostOneSecond) {
   ScratchFolder scratch("run-idle");
   struct Case {
@@ -358,15 +367,74 @@ TEST(RunProgram, WaitsForInputIdleAtMostOneSecond) {
   }
 }
 
-// Told by order, not by the clock: the program is busy for three seconds before it becomes ready and marks that
-// moment, so a wait of at most one second is over before the mark, and a longer wait for the program to be ready
-// (or to end) ends after it.
-TEST(RunProgram, ReturnsBeforeAProgramBusyForSecondsIsReady) {
-  ScratchFolder scratch("run-ready");
-  const std::string ready = scratch / "ready";
-  EXPECT_TRUE(RunProgram((Quoted(HelperPath("gui_child.exe")) + " ready 3000 " + Quoted(ready)).c_str()));
-  EXPECT_FALSE(FileExists(ready)) << "returned only once the program was ready";
-  EXPECT_TRUE(WaitForFile(ready, 15000)) << "the program was started and runs on";
+namespace {
+
+// The program that RunProgram has just created, seen by the driver at the moment its creation returns.
+HANDLE g_created;         // set then
+HANDLE g_createdProcess;  // the driver's own handle of it
+BOOL(WINAPI* g_realCreateProcessA)
+(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA,
+ LPPROCESS_INFORMATION);
+BOOL WINAPI NotingCreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                                 LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
+                                 LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info) {
+  const BOOL created = g_realCreateProcessA(application, commandLine, processAttributes, threadAttributes, inherit,
+                                            flags, environment, directory, startup, info);
+  if (created)
+    DuplicateHandle(GetCurrentProcess(), info->hProcess, GetCurrentProcess(), &g_createdProcess, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  SetEvent(g_created);
+  return created;
+}
+
+}  // namespace
+
+// The program becomes ready for input only once the driver opens its gate, and marks that moment. Told by order:
+// opened as soon as the program has been created, the mark is there when RunProgram returns, which waited for the
+// program to be ready. Opened only once the driver's own wait of a second and a half for the same readiness, begun as
+// RunProgram's, has run out, RunProgram has returned before the gate opened: a wait of two seconds, or one without a
+// limit, would still be on.
+TEST(RunProgram, WaitsForTheProgramToBeReadyButNoLongerThanASecond) {
+  ScratchFolder scratch("run-gate");
+  const struct {
+    const char* name;
+    bool gateOpenedAtOnce;
+    bool readyAtReturn;
+  } cases[] = {
+      {"ready at once", true, true},
+      {"ready only after the driver's own wait", false, false},
+  };
+  g_realCreateProcessA = reinterpret_cast<decltype(g_realCreateProcessA)>(
+      HookImport("kernel32.dll", "CreateProcessA", reinterpret_cast<void*>(NotingCreateProcessA)));
+  ASSERT_NE(nullptr, g_realCreateProcessA);
+  for (const auto& c : cases) {
+    const std::string gate = scratch / (std::string(c.name) + ".gate"),
+                      ready = scratch / (std::string(c.name) + ".ready");
+    g_created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_createdProcess = nullptr;
+    HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool readyAtReturn = false;
+    std::thread runner([&] {
+      EXPECT_TRUE(
+          RunProgram((Quoted(HelperPath("gui_child.exe")) + " gate " + Quoted(gate) + " " + Quoted(ready)).c_str()))
+          << c.name;
+      readyAtReturn = FileExists(ready);
+      SetEvent(returned);
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_created, 15000)) << c.name;
+    if (!c.gateOpenedAtOnce) {
+      EXPECT_EQ(WAIT_TIMEOUT, WaitForInputIdle(g_createdProcess, 1500)) << c.name << ": ready before its gate opened";
+      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(returned, 0)) << c.name << ": RunProgram still waits";
+    }
+    EXPECT_TRUE(WriteFileBytes(gate, "")) << c.name;
+    runner.join();
+    EXPECT_EQ(c.readyAtReturn, readyAtReturn) << c.name;
+    EXPECT_TRUE(WaitForFile(ready, 15000)) << c.name << ": the program was started and runs on";
+    CloseHandle(returned);
+    if (g_createdProcess) CloseHandle(g_createdProcess);
+    CloseHandle(g_created);
+  }
+  HookImport("kernel32.dll", "CreateProcessA", reinterpret_cast<void*>(g_realCreateProcessA));
 }
 
 TEST(RunProgram, WithWaitReturnsAfterTheProgramEnded) {
@@ -583,8 +651,8 @@ TEST(RaiseFatalError, ShowsTheReportAndEndsWithMinusOne) {
     EXPECT_EQ(c.report, view.text);
     EXPECT_TRUE(view.hasIcon);
     EXPECT_EQ(std::vector<int>{IDOK}, view.buttonIds);
-    // Still running while the report is open.
-    EXPECT_EQ(STILL_ACTIVE, WaitChild(child, 300));
+    // The report's text was read from the probe's thread, which is in the report: the probe still runs with it open.
+    EXPECT_EQ(STILL_ACTIVE, WaitChild(child, 0)) << "ended before the report was closed";
     PressBoxButton(box, IDOK);
     EXPECT_EQ(0xFFFFFFFFu, WaitChild(child)) << c.message;
     KillChild(child);

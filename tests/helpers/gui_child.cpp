@@ -1,8 +1,8 @@
 // GUI helper for the RunProgram tests.
 //   gui_child busy MS MARKER   stays busy for MS without a message loop, then writes MARKER
 //   gui_child startup OUT      writes the dwFlags and wShowWindow it was started with to OUT
-//   gui_child ready MS MARKER  stays busy for MS without a message loop, writes MARKER, then waits for input in a
-//                              message loop for a second: MARKER marks the moment it became ready
+//   gui_child gate GATE MARKER stays busy without a message loop until the file GATE exists, writes MARKER, then waits
+//                              for input in a message loop for a second: MARKER marks the moment it became ready
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (FILE* out = std::fopen(__argv[3], "wb")) std::fclose(out);
     return 0;
   }
-  if (__argc >= 4 && std::strcmp(__argv[1], "ready") == 0) {
-    Sleep(std::atoi(__argv[2]));
+  if (__argc >= 4 && std::strcmp(__argv[1], "gate") == 0) {
+    while (GetFileAttributesA(__argv[2]) == INVALID_FILE_ATTRIBUTES) Sleep(20);
     if (FILE* out = std::fopen(__argv[3], "wb")) std::fclose(out);
     // Waiting in GetMessageA with nothing queued is what WaitForInputIdle waits for; the timer ends the wait.
     SetTimer(nullptr, 0, 1000, nullptr);

@@ -8,6 +8,7 @@
 // Environment read:
 //   KESTROV_IS_ADMIN_ANSWER  the decimal value IsUserAnAdmin returns; 1 when unset
 //   KESTROV_SHELL_LOG        file to which each call appends one line; no record when unset
+//   KESTROV_SHELL_EXECUTE_ANSWER  the decimal value ShellExecuteA returns; 33 when unset
 //   KESTROV_OLE_LOG          file to which each call appends whether OLE is initialised on the calling thread, and the
 //                            process's exit whether COM still is on the exiting thread; no record when unset
 #include "platform/win32.h"
@@ -85,6 +86,7 @@ extern "C" __declspec(dllexport) HINSTANCE WINAPI
                              "show=%d\r\n",
                              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)), Shown(verb),
                              Shown(file), Shown(parameters), Shown(directory), show));
-  // Above 32: what the real shell answers when it has started the handler.
-  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+  // By default above 32: what the real shell answers when it has started the handler.
+  const char* answer = std::getenv("KESTROV_SHELL_EXECUTE_ANSWER");
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(answer ? std::strtol(answer, nullptr, 10) : 33));
 }

@@ -19,6 +19,9 @@ enum ControlId {
 };
 
 constexpr char kCaption[] = "win7/10 Kestrov修复器";
+// The support address the test trees are built with, written here rather than taken from the build setting the tool
+// is compiled with: CMake's default, the placeholder host, which keeps the i686 test tree's exe the shipped one.
+constexpr char kTestTreeSupportAddress[] = "https://feiyuan-sim.example/kestrov";
 constexpr char kComponentFolder[] = "手动安装";
 constexpr char kSimulatorName[] = "Kestrov汉化版.exe";
 
