@@ -118,7 +118,7 @@ TEST_F(AdminTest, AnyAnswerButOneWarnsOnceBeforeTheWindowIsShown) {
     SCOPED_TRACE(std::string("IsUserAnAdmin answers ") + answer);
     DeleteFileA(shellLog.c_str());
     const std::string environment = Environment(answer);
-    ToolRun tool(exe, environment.c_str(), false);
+    ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND warning = WaitForBox(tool.processId(), kWarningCaption);
     ASSERT_NE(nullptr, warning);
     const BoxView view = ReadBox(warning);
@@ -191,20 +191,20 @@ TEST_F(AdminTest, TheWarningAndTheFatalReportShowTheirSystemIcons) {
 
   const struct {
     const char* box;
-    bool withIsUserAnAdmin;  // in the stand-in shell32
+    IsUserAnAdminExport isUserAnAdmin;  // in the stand-in shell32
     const char* answer;
     const char* caption;
     size_t icon;  // in `icons`
   } boxes[] = {
-      {"administrator warning", true, "0", kWarningCaption, 0},
-      {"fatal report", false, "1", "错误", 1},
+      {"administrator warning", IsUserAnAdminExport::kPresent, "0", kWarningCaption, 0},
+      {"fatal report", IsUserAnAdminExport::kMissing, "1", "错误", 1},
   };
   LayOutSimulatorFolder(folder);
   for (const auto& b : boxes) {
     SCOPED_TRACE(b.box);
-    PlaceStandInShell(folder, b.withIsUserAnAdmin);
+    PlaceStandInShell(folder, b.isUserAnAdmin);
     const std::string environment = Environment(b.answer);
-    ToolRun tool(exe, environment.c_str(), false);
+    ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND box = WaitForBox(tool.processId(), b.caption);
     ASSERT_NE(nullptr, box);
     HWND icon = ReadBox(box).icon;
@@ -237,13 +237,13 @@ TEST_F(AdminTest, MemoryThatCannotBeHadAtTheStartEndsTheToolThroughItsReportEven
       {"left for the report", "0", "运行时出错!\r\n\r\n错误信息：分配 260 字节内存失败!\r\n"},
       {"gone for good", "1", "运行时出错!\r\n\r\n"},
   };
-  LayOutSimulatorFolder(folder, true, HelperPath("KestrovRepairFailingAllocation.exe"));
+  LayOutSimulatorFolder(folder, Components::kLaidOut, HelperPath("KestrovRepairFailingAllocation.exe"));
   PlaceStandInShell(folder);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("memory ") + c.memory);
     const std::string environment = Environment(
         "1", {"KESTROV_FAIL_ALLOCATION_BYTES=260", std::string("KESTROV_FAIL_ALLOCATION_FOR_GOOD=") + c.forGood});
-    ToolRun tool(exe, environment.c_str(), false);
+    ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND report = WaitForBox(tool.processId(), "错误");
     ASSERT_NE(nullptr, report);
     const BoxView view = ReadBox(report);
@@ -257,9 +257,9 @@ TEST_F(AdminTest, MemoryThatCannotBeHadAtTheStartEndsTheToolThroughItsReportEven
 
 TEST_F(AdminTest, WithoutIsUserAnAdminTheToolReportsAndExitsWithMinusOne) {
   LayOutSimulatorFolder(folder);
-  PlaceStandInShell(folder, false);
+  PlaceStandInShell(folder, IsUserAnAdminExport::kMissing);
   const std::string environment = Environment("1");
-  ToolRun tool(exe, environment.c_str(), false);
+  ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
   HWND report = WaitForBox(tool.processId(), "错误");
   ASSERT_NE(nullptr, report);
   const BoxView view = ReadBox(report);
@@ -303,7 +303,7 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
   // An odd size, which no structure of the tool or of libjpeg has: only the path is refused.
   if ((home.size() + source.size() + 1) % 2 == 0) home += "1";
   const size_t bytes = home.size() + source.size() + 1;
-  LayOutSimulatorFolder(home, true, HelperPath("KestrovRepairFailingAllocation.exe"));
+  LayOutSimulatorFolder(home, Components::kLaidOut, HelperPath("KestrovRepairFailingAllocation.exe"));
   PlaceStandInShell(home);
   const std::string environment = Environment("1", {"KESTROV_FAIL_ALLOCATION_BYTES=" + std::to_string(bytes)});
   ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());

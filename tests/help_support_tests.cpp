@@ -72,7 +72,7 @@ class HelpSupportTest : public SimulatorFolderTest {
   HelpSupportTest() : SimulatorFolderTest("help") {}
   void SetUp() override {
     SimulatorFolderTest::SetUp();
-    LayOutSimulatorFolder(folder, false);
+    LayOutSimulatorFolder(folder, Components::kMissing);
     for (const char* name : {"browser.log", "browser.started", "browser.hold"}) DeleteFileA(BrowserFile(name).c_str());
   }
   void TearDown() override {
@@ -148,7 +148,7 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string home = scratch / c.name;
-    LayOutSimulatorFolder(home, false, c.tool);
+    LayOutSimulatorFolder(home, Components::kMissing, c.tool);
     const std::string log = scratch / (std::string(c.name) + ".log");
     UrlHandlerRegistration handler(log);
     ASSERT_TRUE(handler.registered());
@@ -267,7 +267,7 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string home = scratch / c.name;
-    LayOutSimulatorFolder(home, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+    LayOutSimulatorFolder(home, Components::kMissing, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
     if (c.standInShell) PlaceStandInShell(home);
     // SE_ERR_NOASSOC: no program is registered for the address.
     const std::string environment = StandInShellEnvironment("1", shellLog, {"KESTROV_SHELL_EXECUTE_ANSWER=31"});
@@ -293,7 +293,7 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
 // verb "open", no parameters, no folder, a normally shown window. Its window is the one titled "Microsoft Internet
 // Explorer" when there is one, here one of the driver's, and none otherwise; looked for at each click.
 TEST_F(HelpSupportStandInShellTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
-  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+  LayOutSimulatorFolder(folder, Components::kMissing, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
   PlaceStandInShell(folder);
   const std::string environment = Environment("1");
   ToolRun tool(exe, environment.c_str());

@@ -39,7 +39,7 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
   ASSERT_TRUE(MakeFolders(launchedFrom));
   for (const std::string& planted : {folder + "\\regsvr32.exe", launchedFrom + "\\regsvr32.exe"})
     ASSERT_TRUE(CopyFileA(HelperPath("standin_simulator.exe").c_str(), planted.c_str(), FALSE)) << planted;
-  ToolRun tool(exe, nullptr, true, launchedFrom.c_str());
+  ToolRun tool(exe, ToolStart().StartedIn(launchedFrom.c_str()));
   ASSERT_NE(nullptr, tool.window());
   Repair(tool);
 
@@ -101,7 +101,7 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
     SCOPED_TRACE(c.name);
     DeleteFileA(plantedLog.c_str());
     const std::string home = scratch / c.name;
-    LayOutSimulatorFolder(home, false, c.tool);
+    LayOutSimulatorFolder(home, Components::kMissing, c.tool);
     // A library that user32 loads by name when the tool makes its windows, after the tool's entry point.
     const std::string planted = home + "\\uxtheme.dll";
     ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), planted.c_str(), FALSE));

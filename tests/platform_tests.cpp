@@ -719,7 +719,7 @@ class PlatformInTheToolTest : public StandInShellTest {
 // support, both on the tool's one thread; the exit comes after the window has been closed. The tool is the build
 // where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteA.
 TEST_F(PlatformInTheToolTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
-  LayOutSimulatorFolder(folder, false, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
+  LayOutSimulatorFolder(folder, Components::kMissing, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
   PlaceStandInShell(folder);
   const std::string oleLog = scratch / "ole.log";
   const std::string environment = Environment("1", {"KESTROV_OLE_LOG=" + oleLog});

@@ -88,7 +88,8 @@ TEST_F(RepairTest, ProgramsTheToolStartsInheritNoneOfItsHandles) {
   HANDLE reader = nullptr, writer = nullptr;
   ASSERT_TRUE(CreatePipe(&reader, &writer, &inheritable, 0));
   SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
-  ToolRun tool(exe, EnvironmentWith({"KESTROV_SIMULATOR_GATE=" + gate}).c_str(), true, nullptr, true);
+  const std::string environment = EnvironmentWith({"KESTROV_SIMULATOR_GATE=" + gate});
+  ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).InheritingHandles());
   CloseHandle(writer);  // the tool holds the only write end now
   ASSERT_NE(nullptr, tool.window());
   auto pipeEnded = [&] {
@@ -199,7 +200,7 @@ TEST_F(RepairTest, CopiesAndRegistrationsUseTheSystemFolderOfTheToolsBitness) {
 
 TEST_F(RepairTest, WithoutTheComponentFolderOnlyTheCopiesFail) {
   // Copies of an earlier run are in the system folder; they are registered again as they are.
-  LayOutSimulatorFolder(folder, false);
+  LayOutSimulatorFolder(folder, Components::kMissing);
   std::string earlier;
   ASSERT_TRUE(ReadFileBytes(HelperPath("standin_component.dll"), &earlier));
   earlier += "earlier run";

@@ -27,7 +27,7 @@ TEST(SignedRelease, StartsAndEndsWithExitCodeZeroOnEsc) {
   ASSERT_NE(0u, SignatureSize(signedExe)) << signedExe << " carries no signature";
   ScratchFolder scratch{"signed"};
   const std::string folder = scratch / "模拟器";
-  LayOutSimulatorFolder(folder, false, signedExe);
+  LayOutSimulatorFolder(folder, Components::kMissing, signedExe);
   ToolRun tool(folder + "\\KestrovRepair.exe");
   ASSERT_NE(nullptr, tool.window());
   tool.bringToFront();

@@ -125,7 +125,7 @@ TEST_F(WindowKeysTest, ControlsAreCreatedAsDefinedAndStackedInDefinitionOrder) {
 // -1 once the report is closed. The test-only build refuses the control whose id KESTROV_FAIL_CONTROL_ID names: the
 // first one made, when no other stands yet; a label; the last one made, when all the others stand.
 TEST_F(WindowKeysTest, AControlThatCannotBeMadeEndsTheToolThroughItsFatalReport) {
-  LayOutSimulatorFolder(folder, true, HelperPath("KestrovRepairFailingControl.exe"));
+  LayOutSimulatorFolder(folder, Components::kLaidOut, HelperPath("KestrovRepairFailingControl.exe"));
   const struct {
     const char* control;
     int id;
@@ -133,7 +133,7 @@ TEST_F(WindowKeysTest, AControlThatCannotBeMadeEndsTheToolThroughItsFatalReport)
   for (const auto& c : controls) {
     SCOPED_TRACE(c.control);
     const std::string environment = EnvironmentWith({"KESTROV_FAIL_CONTROL_ID=" + std::to_string(c.id)});
-    ToolRun tool(exe, environment.c_str(), false);
+    ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND report = WaitForBox(tool.processId(), "错误");
     ASSERT_NE(nullptr, report);
     const BoxView view = ReadBox(report);
@@ -155,15 +155,16 @@ TEST_F(WindowKeysTest, TabAndShiftTabCycleTheFocusOverTheButtons) {
   EXPECT_EQ(tool.control(kRepairButton), tool.focus()) << "focus at start";
   const struct {
     const char* keys;
-    bool shift;
+    unsigned modifiers;
     int focus;
   } steps[] = {
-      {"Tab", false, kHelpButton},         {"Tab", false, kSupportButton},   {"Tab", false, kRepairButton},
-      {"Shift+Tab", true, kSupportButton}, {"Shift+Tab", true, kHelpButton}, {"Shift+Tab", true, kRepairButton},
-      {"Shift+Tab", true, kSupportButton}, {"Tab", false, kRepairButton},
+      {"Tab", kNoModifiers, kHelpButton},    {"Tab", kNoModifiers, kSupportButton},
+      {"Tab", kNoModifiers, kRepairButton},  {"Shift+Tab", kShift, kSupportButton},
+      {"Shift+Tab", kShift, kHelpButton},    {"Shift+Tab", kShift, kRepairButton},
+      {"Shift+Tab", kShift, kSupportButton}, {"Tab", kNoModifiers, kRepairButton},
   };
   for (const auto& step : steps) {
-    PressKey(VK_TAB, step.shift);
+    PressKey(VK_TAB, step.modifiers);
     EXPECT_EQ(tool.control(step.focus), tool.waitFocus(tool.control(step.focus)))
         << step.keys << " should reach " << step.focus;
   }
@@ -211,18 +212,17 @@ TEST_F(WindowKeysTest, EnterF1CtrlTabAndAltWithALetterOrDigitDoNothing) {
   const struct {
     const char* keys;
     WORD key;
-    bool shift, ctrl, alt;
+    unsigned modifiers;
   } keys[] = {
-      {"Enter", VK_RETURN, false, false, false}, {"F1", VK_F1, false, false, false},
-      {"Ctrl+Tab", VK_TAB, false, true, false},  {"Ctrl+Shift+Tab", VK_TAB, true, true, false},
-      {"Alt+K", 'K', false, false, true},        {"Alt+1", '1', false, false, true},
+      {"Enter", VK_RETURN, kNoModifiers},         {"F1", VK_F1, kNoModifiers}, {"Ctrl+Tab", VK_TAB, kCtrl},
+      {"Ctrl+Shift+Tab", VK_TAB, kCtrl | kShift}, {"Alt+K", 'K', kAlt},        {"Alt+1", '1', kAlt},
   };
   for (const auto& k : keys) {
-    PressKey(k.key, k.shift, k.ctrl, k.alt);
+    PressKey(k.key, k.modifiers);
     PressKey(VK_TAB);
     EXPECT_EQ(help, tool.waitFocus(help)) << k.keys << " moved the focus, or the Tab after it did not";
     EXPECT_EQ(nullptr, WaitForBox(tool.processId(), nullptr, 0)) << k.keys << " brought up a box";
-    PressKey(VK_TAB, true);
+    PressKey(VK_TAB, kShift);
     ASSERT_EQ(repair, tool.waitFocus(repair)) << "after " << k.keys;
   }
   auto copies = [&] {
@@ -275,7 +275,7 @@ TEST_F(WindowKeysTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
          PressKey(VK_ESCAPE);
        }},
       {"close box", false, [](const ToolRun& tool) { PostMessageA(tool.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
-      {"Alt+F4", false, [](const ToolRun&) { PressKey(VK_F4, false, false, true); }},
+      {"Alt+F4", false, [](const ToolRun&) { PressKey(VK_F4, kAlt); }},
   };
   for (const auto& c : cases) {
     ToolRun tool(exe);
@@ -285,15 +285,15 @@ TEST_F(WindowKeysTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
       // Once the Tab after them has moved the focus, these keys have been handled, and a close they made would
       // have destroyed the window before it.
       HWND help = tool.control(kHelpButton), repair = tool.control(kRepairButton);
-      PressKey(VK_ESCAPE, true);
-      PressKey(VK_ESCAPE, false, true);
-      PressKey(VK_ESCAPE, false, false, true);
+      PressKey(VK_ESCAPE, kShift);
+      PressKey(VK_ESCAPE, kCtrl);
+      PressKey(VK_ESCAPE, kAlt);
       tool.bringToFront();
       PressKey(VK_TAB);
       EXPECT_EQ(help, tool.waitFocus(help)) << "Esc with a modifier closed the tool";
       EXPECT_TRUE(IsWindow(tool.window()));
       EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0)) << "Esc with a modifier ended the tool";
-      PressKey(VK_TAB, true);
+      PressKey(VK_TAB, kShift);
       ASSERT_EQ(repair, tool.waitFocus(repair)) << c.how;
     }
     c.close(tool);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
   SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
   RemoveSystemCopies();
-  LayOutSimulatorFolder(folder, true, argc == 4 ? argv[3] : BuiltTool());
+  LayOutSimulatorFolder(folder, Components::kLaidOut, argc == 4 ? argv[3] : BuiltTool());
 
   std::string summary;
   bool ok = true;

@@ -20,19 +20,20 @@ std::string SourceOf(const std::string& folder, const Component& component) {
 
 std::string BuiltTool() { return OwnFolder() + "\\..\\KestrovRepair.exe"; }
 
-void LayOutSimulatorFolder(const std::string& folder, bool components, const std::string& tool) {
+void LayOutSimulatorFolder(const std::string& folder, Components components, const std::string& tool) {
   MakeFolders(folder);
   CopyFileA(tool.c_str(), (folder + "\\KestrovRepair.exe").c_str(), FALSE);
   CopyFileA(HelperPath("standin_simulator.exe").c_str(), (folder + "\\" + kSimulatorName).c_str(), FALSE);
-  if (!components) return;
+  if (components == Components::kMissing) return;
   for (const Component& component : kComponents) {
     MakeFolders(folder + "\\" + kComponentFolder + "\\" + component.baseName);
     CopyFileA(HelperPath("standin_component.dll").c_str(), SourceOf(folder, component).c_str(), FALSE);
   }
 }
 
-void PlaceStandInShell(const std::string& folder, bool withIsUserAnAdmin) {
-  const char* standIn = withIsUserAnAdmin ? "standin_shell32.dll" : "standin_shell32_without_admin.dll";
+void PlaceStandInShell(const std::string& folder, IsUserAnAdminExport isUserAnAdmin) {
+  const char* standIn =
+      isUserAnAdmin == IsUserAnAdminExport::kPresent ? "standin_shell32.dll" : "standin_shell32_without_admin.dll";
   CopyFileA(HelperPath(standIn).c_str(), (folder + "\\shell32.dll").c_str(), FALSE);
 }
 
@@ -192,11 +193,10 @@ std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log) {
   return starts;
 }
 
-ToolRun::ToolRun(const std::string& exe, const char* environment, bool waitForWindow, const char* directory,
-                 bool inheritHandles) {
+ToolRun::ToolRun(const std::string& exe, const ToolStart& start) {
   // Started from the driver's own folder unless told: the tool makes its folder current by itself.
-  child_ = StartChild("\"" + exe + "\"", directory, environment, nullptr, inheritHandles);
-  if (!waitForWindow || !child_.process) return;
+  child_ = StartChild("\"" + exe + "\"", start.directory, start.environment, nullptr, start.inheritHandles);
+  if (!start.waitForWindow || !child_.process) return;
   window_ = WaitForTopWindow(child_.id, nullptr, kCaption);
   // Found as soon as it exists; the tool shows it once it is built.
   if (window_) WaitVisible(window_);
@@ -216,7 +216,8 @@ void ToolRun::bringToFront() const {
   SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 3000, nullptr);
 }
 
-void PressKey(WORD key, bool shift, bool ctrl, bool alt) {
+void PressKey(WORD key, unsigned modifiers) {
+  const bool shift = modifiers & kShift, ctrl = modifiers & kCtrl, alt = modifiers & kAlt;
   INPUT inputs[8] = {};
   int count = 0;
   auto add = [&](WORD vk, bool up) {

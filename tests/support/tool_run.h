@@ -37,14 +37,20 @@ std::string SourceOf(const std::string& folder, const Component& component);
 // The tool built beside the test programs' folder.
 std::string BuiltTool();
 
-// Lays out `folder` as a simulator folder: the tool (`tool`, or the built one), the stand-in simulator,
-// and, when `components` is set, 手动安装\<base>\<file> with the stand-in DLL.
-void LayOutSimulatorFolder(const std::string& folder, bool components = true, const std::string& tool = BuiltTool());
+// Whether a simulator folder holds 手动安装\<base>\<file> with the stand-in DLL for each component.
+enum class Components { kLaidOut, kMissing };
+
+// Lays out `folder` as a simulator folder: the tool (`tool`, or the built one), the stand-in simulator, and the
+// components unless they are `Components::kMissing`.
+void LayOutSimulatorFolder(const std::string& folder, Components components = Components::kLaidOut,
+                           const std::string& tool = BuiltTool());
+
+// Whether the stand-in shell32 exports IsUserAnAdmin.
+enum class IsUserAnAdminExport { kPresent, kMissing };
 
 // Puts a stand-in shell32 beside the tool in `folder`, as shell32.dll; the tool loads it instead of the
-// system's only when started with WINEDLLOVERRIDES=shell32=n,b in its environment. Without
-// `withIsUserAnAdmin`, the variant that lacks that export.
-void PlaceStandInShell(const std::string& folder, bool withIsUserAnAdmin = true);
+// system's only when started with WINEDLLOVERRIDES=shell32=n,b in its environment.
+void PlaceStandInShell(const std::string& folder, IsUserAnAdminExport isUserAnAdmin = IsUserAnAdminExport::kPresent);
 
 // The tool's environment with the stand-in shell32 in place of Wine's: its IsUserAnAdmin answers `answer`, and it
 // logs its calls to `shellLog`; `more` settings besides.
@@ -125,13 +131,40 @@ struct UrlHandlerStart {
 };
 std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log);
 
+// How ToolRun starts the tool besides its exe, said at the call:
+//   ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).InheritingHandles());
+struct ToolStart {
+  const char* environment = nullptr;  // null: the driver's own
+  const char* directory = nullptr;    // null: the driver's own current directory
+  bool waitForWindow = true;
+  bool inheritHandles = false;
+
+  ToolStart& WithEnvironment(const char* settings) {
+    environment = settings;
+    return *this;
+  }
+  ToolStart& StartedIn(const char* folder) {
+    directory = folder;
+    return *this;
+  }
+  // For a tool that is not expected to show its window: the run returns once the process is started.
+  ToolStart& NotWaitingForTheWindow() {
+    waitForWindow = false;
+    return *this;
+  }
+  // The tool gets every inheritable handle of the driver.
+  ToolStart& InheritingHandles() {
+    inheritHandles = true;
+    return *this;
+  }
+};
+
 class ToolRun {
  public:
-  // Starts `exe` (KestrovRepair.exe in its simulator folder) in `directory` (null: the driver's own) and waits for
-  // its main window.
-  // With `inheritHandles`, the tool gets every inheritable handle of the driver.
-  explicit ToolRun(const std::string& exe, const char* environment = nullptr, bool waitForWindow = true,
-                   const char* directory = nullptr, bool inheritHandles = false);
+  // Starts `exe` (KestrovRepair.exe in its simulator folder) as `start` says and, unless told not to, waits for its
+  // main window.
+  explicit ToolRun(const std::string& exe, const ToolStart& start = ToolStart());
+  ToolRun(const std::string& exe, const char* environment) : ToolRun(exe, ToolStart().WithEnvironment(environment)) {}
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
@@ -153,7 +186,9 @@ class ToolRun {
 // Presses and releases a key through SendInput, with the modifiers held, and returns at once. The tool's thread takes
 // keys in the order they were pressed: a Tab pressed after a key, once its focus change is seen, shows that the key
 // has been handled.
-void PressKey(WORD key, bool shift = false, bool ctrl = false, bool alt = false);
+// The modifiers are held down around the key; combine them with |: PressKey(VK_TAB, kCtrl | kShift).
+enum KeyModifiers : unsigned { kNoModifiers = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+void PressKey(WORD key, unsigned modifiers = kNoModifiers);
 
 // What a click on help brought up: the box, if one came, and whether it went once its OK was pressed.
 struct HelpBoxSeen {
