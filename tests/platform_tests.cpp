@@ -10,8 +10,15 @@
 #include "platform/platform.h"
 #include "platform/run_directory.h"
 #include "tests/support/desktop.h"
+#include "tests/support/fake_desktop_shell.h"
 #include "tests/support/iat_hook.h"
 #include "tests/support/simulator_folder_test.h"
+
+// After windows.h, which the lean build keeps from including them.
+#include <exdisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 namespace {
 
@@ -702,6 +709,77 @@ TEST(QueryUserIsAdmin, AnswersOneUnderWineAndBindsOnce) {
   EXPECT_EQ(0, g_frees);
   EndPlatform();  // releases the library that supplied the function, once
   EXPECT_EQ(1, g_frees);
+}
+
+// ---- Web pages --------------------------------------------------------------
+
+namespace {
+
+HINSTANCE(WINAPI* g_realShellExecuteA)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+int g_ownOpenings;
+std::string g_ownOpeningFile;
+
+// The tool's own opening of a page, noted and not passed on: no browser starts.
+HINSTANCE WINAPI NotingShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT) {
+  ++g_ownOpenings;
+  g_ownOpeningFile = file ? file : "<null>";
+  return reinterpret_cast<HINSTANCE>(33);
+}
+
+}  // namespace
+
+// Under Wine the desktop shell is explorer.exe and ShellExecute's arguments reach it marshalled, where an optional
+// argument left out (VT_EMPTY) and a null BSTR arrive alike; a fake shell registered in this process receives them
+// exactly as the tool passes them.
+TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
+  const char* const address = "https://support.example.com/kestrov?from=tool&lang=zh";
+  const struct {
+    const char* name;
+    HRESULT shellAnswer;
+    int ownOpenings;
+  } cases[] = {
+      {"the desktop shell opens it", S_OK, 0},
+      {"the desktop shell fails, the tool opens it itself", E_FAIL, 1},
+  };
+  ASSERT_EQ(S_OK, OleInitialize(nullptr));
+  g_realShellExecuteA = reinterpret_cast<decltype(g_realShellExecuteA)>(
+      HookImport("shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(NotingShellExecuteA)));
+  ASSERT_NE(nullptr, g_realShellExecuteA);
+  for (const auto& c : cases) {
+    g_ownOpenings = 0;
+    g_ownOpeningFile.clear();
+    FakeDesktopShell shell(c.shellAnswer);
+    ASSERT_EQ(S_OK, shell.registration()) << c.name;
+    OpenWebPage(address);
+    const DesktopShellCalls& calls = shell.calls();
+    EXPECT_EQ(1, calls.findWindowCalls) << c.name;
+    EXPECT_EQ(VARTYPE{VT_I4}, calls.location.type) << c.name;
+    EXPECT_EQ(CSIDL_DESKTOP, calls.location.number) << c.name;
+    EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.root.type) << c.name;
+    EXPECT_EQ(SWC_DESKTOP, calls.windowClass) << c.name;
+    EXPECT_EQ(SWFO_NEEDDISPATCH, calls.findOptions) << c.name;
+    EXPECT_TRUE(IsEqualGUID(SID_STopLevelBrowser, calls.service)) << c.name;
+    EXPECT_TRUE(IsEqualIID(IID_IShellBrowser, calls.serviceInterface)) << c.name;
+    EXPECT_EQ(1, calls.activeViewCalls) << c.name;
+    EXPECT_EQ(UINT{SVGIO_BACKGROUND}, calls.viewItem) << c.name;
+    EXPECT_TRUE(IsEqualIID(IID_IDispatch, calls.viewItemInterface)) << c.name;
+    EXPECT_EQ(1, calls.applicationCalls) << c.name;
+    ASSERT_EQ(1, calls.shellExecuteCalls) << c.name;
+    EXPECT_EQ(L"https://support.example.com/kestrov?from=tool&lang=zh", calls.file) << c.name;
+    EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.arguments.type) << c.name << ": parameters";
+    EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.directory.type) << c.name << ": folder";
+    EXPECT_EQ(VARTYPE{VT_BSTR}, calls.operation.type) << c.name << ": verb";
+    EXPECT_EQ(L"open", calls.operation.text) << c.name;
+    EXPECT_EQ(VARTYPE{VT_I4}, calls.show.type) << c.name << ": show";
+    EXPECT_EQ(SW_SHOWNORMAL, calls.show.number) << c.name;
+    EXPECT_EQ(0, shell.referencesHeld()) << c.name << ": objects of the shell not released";
+    EXPECT_EQ(c.ownOpenings, g_ownOpenings) << c.name;
+    if (c.ownOpenings) {
+      EXPECT_EQ(address, g_ownOpeningFile) << c.name;
+    }
+  }
+  HookImport("shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(g_realShellExecuteA));
+  OleUninitialize();
 }
 
 namespace {
