@@ -728,9 +728,9 @@ HINSTANCE WINAPI NotingShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, 
 
 }  // namespace
 
-// Under Wine the desktop shell is explorer.exe and ShellExecute's arguments reach it marshalled, where an optional
-// argument left out (VT_EMPTY) and a null BSTR arrive alike; a fake shell registered in this process receives them
-// exactly as the tool passes them.
+// Under Wine the desktop shell is explorer.exe, another process, which opens the page as well when an optional argument
+// comes as a null BSTR instead of VT_EMPTY, its documented "not given"; a fake shell registered in this process
+// receives the arguments exactly as the tool passes them.
 TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
   const char* const address = "https://support.example.com/kestrov?from=tool&lang=zh";
   const struct {
