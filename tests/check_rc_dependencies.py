@@ -96,15 +96,15 @@ def check_tree(top, work, toolchain, libjpeg, tests):
     for output in sorted(objects):
         print("%s: %s from %s%s" % (name, output, objects[output], "" if output in alone else ", asked only"))
     build(tree, objects)
-    stale = dirty_objects(tree, objects)
-    if stale:
-        fail("%s: built again without a change: %s" % (name, sorted(stale)))
     for output in sorted(alone):
         if objects[output] == "resources/app.rc":
             with open(os.path.join(tree, output), "rb") as f:
                 if version_value("unknown") not in f.read():
                     fail("%s: %s, built outside a checkout of its own, does not name the commit unknown" %
                          (name, output))
+    stale = dirty_objects(tree, objects)
+    if stale:
+        fail("%s: built again without a change: %s" % (name, sorted(stale)))
 
     names = sorted({f for rc in objects.values() for f in EMBEDDED.get(rc, []) + INCLUDED.get(rc, [])})
     for number, changed in enumerate(names):
@@ -160,16 +160,19 @@ def check_commit(top, work, toolchain, libjpeg, tests):
     def head():
         return run(git + ["rev-parse", "HEAD"], root).strip()
 
+    def commit(message):
+        run(git + ["commit", "-q", "-a", "--allow-empty", "-m", message], root)
+
     def change_readme():
         with open(os.path.join(source, "README.md"), "a") as readme:
             readme.write("a change\n")
 
     # What happens to the sources, and what the exe then names.
     steps = [
-        ("the first build", lambda: None, lambda: head()),
-        ("a new commit", lambda: run(git + ["commit", "-q", "--allow-empty", "-m", "second"], root), lambda: head()),
+        ("a commit between the configure and the first build", lambda: commit("second"), lambda: head()),
+        ("a new commit", lambda: commit("third"), lambda: head()),
         ("a changed tracked file", change_readme, lambda: head() + "-modified"),
-        ("the change committed", lambda: run(git + ["commit", "-q", "-a", "-m", "third"], root), lambda: head()),
+        ("the change committed", lambda: commit("fourth"), lambda: head()),
     ]
     for what, step, expected in steps:
         step()
