@@ -96,7 +96,7 @@ def check_tree(top, work, toolchain, libjpeg, tests):
     for output in sorted(objects):
         print("%s: %s from %s%s" % (name, output, objects[output], "" if output in alone else ", asked only"))
     build(tree, objects)
-    for output in sorted(alone):
+    for output in sorted(objects):
         if objects[output] == "resources/app.rc":
             with open(os.path.join(tree, output), "rb") as f:
                 if version_value("unknown") not in f.read():
