@@ -86,14 +86,16 @@ def check(source_dir, release_test, work, plain):
     tools = toolchain_lines(source_dir)
     faults = []
 
-    # What is checked, by which checkout, the exit code and verdict, the commit it must name, and the signer.
+    # What is checked, by which checkout, the exit code and verdict, the commit it must name, and the signer with what
+    # is said of the signature's digest.
     verdicts = [
-        ("the signed release", source_dir, signed, 0, "identical", head(source_dir), SIGNER),
+        ("the signed release", source_dir, signed, 0, "identical", head(source_dir), (SIGNER, "is this file's")),
         ("the signed release with a byte changed outside the signature", source_dir,
-         tampered(signed, os.path.join(work, "tampered.exe")), 1, "differs", head(source_dir), SIGNER),
+         tampered(signed, os.path.join(work, "tampered.exe")), 1, "differs", head(source_dir),
+         (SIGNER, "is not this file's")),
         ("an unsigned release of a commit behind HEAD", clone, earlier, 0, "identical", earlier_commit, None),
     ]
-    for what, checkout, exe, code, verdict, commit, signer in verdicts:
+    for what, checkout, exe, code, verdict, commit, signature in verdicts:
         got, output = verify(checkout, exe)
         lines = output.splitlines()
         if got != code or not any(line.startswith(f"verify-release: {verdict}: ") for line in lines):
@@ -103,8 +105,13 @@ def check(source_dir, release_test, work, plain):
         if not any(re.fullmatch(rf"\s*support address\s+{re.escape(ADDRESS)}", line) for line in lines):
             faults.append(f"{what}: the support address {ADDRESS} is not named")
         signers = [line.split(None, 2)[2] for line in lines if line.strip().startswith("signed by ")]
-        if signers != ([signer] if signer else []):
-            faults.append(f"{what}: the signer named is {signers}, expected {[signer] if signer else 'none'}")
+        digests = [line.split(None, 1)[1] for line in lines if line.strip().startswith("signature ")]
+        if signers != ([signature[0]] if signature else []):
+            faults.append(f"{what}: the signer named is {signers}, expected {signature[0] if signature else 'none'}")
+        if (len(digests) != (1 if signature else 0)
+                or signature and not digests[0].startswith(f"its digest {signature[1]}")):
+            faults.append(f"{what}: of the signature it says {digests}, expected "
+                          f"{('its digest ' + signature[1]) if signature else 'nothing'}")
         missing = [line for line in tools if line not in output]
         if missing:
             faults.append(f"{what}: the toolchain lines {missing} are missing")
