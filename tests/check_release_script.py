@@ -31,7 +31,7 @@ import zipfile
 import pefile
 from asn1crypto import cms, core
 
-ADDRESS = "https://release-test.example.net/kestrov"
+ADDRESS = "https://release-test.kestrov.cn/kestrov"
 PASSWORD = "throw-away pass phrase"
 PRODUCT = "win7/10 Kestrov修复器"
 SPC_SP_OPUS_INFO = "1.3.6.1.4.1.311.2.1.12"
@@ -453,10 +453,12 @@ def check(source_dir, work, version):
         ("no password", signing, None, None, "set KESTROV_SIGN_PASSWORD"),
         ("a certificate without its key", [*good, "--pkcs12", no_key], PASSWORD, None, "signing failed"),
         ("a signer that changes a byte", signing, PASSWORD, tampering, "more than the build plus a signature"),
-        ("an http address", ["--support-address", "http://release-test.example.net/kestrov"], None, None,
+        ("an http address", ["--support-address", "http://release-test.kestrov.cn/kestrov"], None, None,
          "must be https://"),
         ("the placeholder", ["--support-address", "https://Feiyuan-Sim.example/kestrov"], None, None, "placeholder"),
         ("a reserved name", ["--support-address", "https://kestrov.test/kestrov"], None, None, "reserved domain"),
+        ("an example domain", ["--support-address", "https://Kestrov.Example.COM/kestrov"], None, None,
+         "reserved domain"),
     ]
     older = os.path.join(work, "older")
     for what, args, password, first_on_path, message in refusals:
