@@ -320,7 +320,7 @@ def signature_faults(signed, unsigned, ca, commit_time, work):
     if signing_time is None or int(cms.Time.load(signing_time.dump()).native.timestamp()) != commit_time:
         faults.append(f"the signing time is {signing_time.native if signing_time else None}, expected the commit's, "
                       f"{commit_time}")
-    stripped = os.path.join(work, "stripped.exe")
+    stripped = os.path.join(work, f"{os.path.basename(os.path.dirname(signed))}-stripped.exe")
     run(["osslsigncode", "remove-signature", "-in", signed, "-out", stripped], check=True)
     if open(stripped, "rb").read() != open(unsigned, "rb").read():
         faults.append("the signed exe without its signature differs from the unsigned release")
