@@ -401,8 +401,8 @@ def out_faults(release, source_dir, work, version):
     shutil.copytree(os.path.join(work, "unsigned"), earlier)
     # Links from outside the copy's parent: to the checkout, to the parent, and to a folder that looks like a release.
     links = {name: os.path.join(work, f"{name}-link") for name in ("checkout", "outer", "earlier")}
-    for name, link in links.items():
-        os.symlink(os.path.join(outer, name), link)
+    for name, target in (("checkout", checkout), ("outer", outer), ("earlier", earlier)):
+        os.symlink(target, links[name])
     holding = "is this checkout or holds it"
     script = os.path.join(checkout, "scripts", "release")
     # What --out is, from where, the script as started, and a piece of the refusal the user must see.
@@ -599,7 +599,7 @@ def check(source_dir, work, version):
          "no PKCS#11 module at"),
         ("a module that cannot be loaded", [*good, "--pkcs11-module", chain, *token_signing[4:]], PIN, None,
          f"cannot load the PKCS#11 module {chain}"),
-        ("a key not on the token", [*token_signing[:4], missing_key, *token_signing[5:]], PIN, None,
+        ("a key not on the token", [*token_signing[:5], missing_key, *token_signing[6:]], PIN, None,
          f"no private key at {missing_key}"),
         ("a wrong PIN", token_signing, "not the PIN", None, "refused the PIN"),
         ("a chain without the key's certificate",
