@@ -642,10 +642,10 @@ def main(argv):
     for fault in faults:
         print(f"release script: {fault}", file=sys.stderr)
     if not faults:
-        print("release script: unsigned, signed and time-stamped releases as expected; the signature verifies, "
-              "carries SHA-256, no program name, the address and the commit's time, comes off to give the unsigned "
-              "exe, and is the same in two runs; the password reaches no environment; refusals write and delete "
-              "nothing")
+        print("release script: unsigned, signed (PKCS#12 and token) and time-stamped releases as expected; the "
+              "signature verifies, carries SHA-256, no program name, the address and the commit's time, comes off to "
+              "give the unsigned exe, and is the same in two runs, whatever the time zone and zip options; the "
+              "password and the PIN reach no started program; refusals and races write and delete nothing")
     return 1 if faults else 0
 
 
