@@ -353,8 +353,12 @@ def traced_secret_faults(trace, script, secret):
     if not calls:
         return [f"strace saw no program start in {trace}"]
     first = calls[0].split()[0]
-    leaked = [line for line in calls if secret in line and not (line.split()[0] == first and script in line)]
-    return [f"the secret {secret!r} reached a started program: {line.split(', [')[0]}" for line in leaked]
+    leaked = [line.split('"')[1] for line in calls
+              if secret in line and not (line.split()[0] == first and script in line)]
+    if not leaked:
+        return []
+    names = sorted({os.path.basename(path) for path in leaked})
+    return [f"the secret {secret!r} reached {len(leaked)} started programs, among them {', '.join(names[:12])}"]
 
 
 def version_faults(output, source_dir):
