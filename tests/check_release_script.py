@@ -303,13 +303,17 @@ def signature_faults(signed, unsigned, ca, commit_time, work):
         faults.append(f"the signature's digest is {attributes['digest_algorithm']}, expected SHA-256")
     # Windows shows the program name of the signature in the elevation prompt, and an IA5String as Latin-1; without
     # one it shows the exe's FileDescription, which must then be the caption.
-    opus = SpcSpOpusInfo.load(attributes[SPC_SP_OPUS_INFO].dump())
+    # osslsigncode leaves the whole attribute out when it has neither a name nor a URL.
+    opus = SpcSpOpusInfo.load(attributes[SPC_SP_OPUS_INFO].dump()) if SPC_SP_OPUS_INFO in attributes \
+        else SpcSpOpusInfo()
     name = opus["programName"]
     if not isinstance(name, core.Void):
         faults.append(f"the signature carries a program name, {name.name} {name.chosen.contents!r}: the elevation "
                       "prompt would show it instead of the exe's description")
     more_info = opus["moreInfo"]
-    if more_info.name != "url" or more_info.chosen.native != ADDRESS:
+    if isinstance(more_info, core.Void):
+        faults.append("the signature carries no URL, expected the support address")
+    elif more_info.name != "url" or more_info.chosen.native != ADDRESS:
         faults.append(f"the signature's URL is {more_info.name} {more_info.native!r}, expected the support address")
     pe = pefile.PE(signed)
     descriptions = [table.entries.get(b"FileDescription", b"").decode() for info in pe.FileInfo[0]
