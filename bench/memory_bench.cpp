@@ -1,7 +1,7 @@
 // Benchmark: the resident memory of the idle tool against two floors measured in the same run, a bare one-window
 // program and the same program with OLE initialised and shell32 loaded. Prints the median of each over several
 // interleaved runs and the tool's ratio to each floor. Run under Wine: scripts/bench.
-#include "platform/win32.h"
+#include "bench/started_program.h"
 
 // After windows.h, which the lean build keeps from including it.
 #include <psapi.h>
@@ -26,20 +26,6 @@ struct Sample {
   double workingSet = 0, privateBytes = 0;  // KB
 };
 
-struct Search {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindVisible(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<Search*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
 bool Read(HANDLE process, PROCESS_MEMORY_COUNTERS_EX* counters) {
   *counters = {};
   return GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(counters), sizeof *counters);
@@ -48,34 +34,21 @@ bool Read(HANDLE process, PROCESS_MEMORY_COUNTERS_EX* counters) {
 // Starts `exe`, waits for its visible window with its thread idle and then for its working set to hold still, and
 // reads it; the program is closed afterwards. False when it showed no window or its counters could not be read.
 bool MeasureOnce(const std::string& exe, Sample* sample) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  std::string line = "\"" + exe + "\"";
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  Search search = {process.dwProcessId, nullptr};
-  for (int i = 0; i < 20000 && !search.found; ++i) {
-    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
-    if (!search.found) Sleep(0);
-  }
-  WaitForInputIdle(process.hProcess, 10000);
+  StartedProgram program;
+  if (!StartProgram(exe, &program)) return false;
   PROCESS_MEMORY_COUNTERS_EX counters;
-  bool read = search.found && Read(process.hProcess, &counters);
+  bool read = program.window && Read(program.process.hProcess, &counters);
   for (int steady = 0, i = 0; read && steady < kSteadyReadings && i < kMaxReadings; ++i) {
     Sleep(kReadingStepMs);
     const SIZE_T before = counters.WorkingSetSize;
-    read = Read(process.hProcess, &counters);
+    read = Read(program.process.hProcess, &counters);
     steady = counters.WorkingSetSize == before ? steady + 1 : 0;
   }
   if (read) {
     sample->workingSet = counters.WorkingSetSize / 1024.0;
     sample->privateBytes = counters.PagefileUsage / 1024.0;
   }
-  if (search.found) PostMessageA(search.found, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  CloseProgram(&program);
   return read && sample->workingSet > 0;
 }
 

@@ -39,17 +39,21 @@ char* ReadModulePath() {
   }
 }
 
-// Libraries that the tool's run loads by name once it has started and that are not KnownDLLs of Windows 7 SP1 (whose
-// list, under Session Manager\KnownDLLs, does hold the tool's own imports, OLE's and the shell's), so that the
-// system would look for them in the tool's folder first. Found by running the shipped exe under Wine with
-// WINEDEBUG=+loaddll,+module through a whole run (its window, the help box, the support page through the desktop
-// shell and through ShellExecuteA, a repair with stand-in components): there the tool loads uxtheme by name, from
-// user32 when the first window is made, and nothing else that is not already loaded (COM takes the desktop shell's
-// proxies by their full path). The others are what Windows 7's own user32 (dwmapi), OLE, CopyFileA and ShellExecuteA
-// load by name where Wine's libraries do not.
+// Libraries that code in the tool's process loads by name once the tool has started and that are not KnownDLLs of
+// Windows 7 SP1, so that the system would look for them in the tool's folder first. Windows 7's KnownDLLs (under
+// Session Manager\KnownDLLs) hold the tool's own imports and the static imports of OLE and the shell, not what the
+// shell delay-loads. Found by running the shipped exe under Wine with WINEDEBUG=+loaddll,+module through a whole run
+// (its window, the help box, the support page through the desktop shell and through ShellExecuteA, a repair with
+// stand-in components): there the tool loads uxtheme by name, from user32 when the first window is made, and nothing
+// else that is not already loaded (COM takes the desktop shell's proxies by their full path). The others are what
+// Windows 7's own libraries load by name where Wine's do not: user32 and uxtheme (dwmapi), OLE, CopyFileA and
+// ShellExecuteA, shell32's delay-load of apphelp (the ShellExecuteA fallback runs shell32 in the tool's process), and
+// oleacc, which the system loads when an accessibility client looks at a window. The leaves come first (dwmapi,
+// cryptbase, profapi, version): a library loaded here may load the ones it needs by name as soon as it is in, and
+// those must then be in memory already, not looked for in the tool's folder.
 constexpr const char* kLibrariesLoadedByName[] = {
-    "uxtheme.dll", "dwmapi.dll",  "cryptbase.dll", "version.dll",
-    "propsys.dll", "profapi.dll", "userenv.dll",   "ntmarta.dll",
+    "dwmapi.dll",  "cryptbase.dll", "profapi.dll", "version.dll", "uxtheme.dll",
+    "propsys.dll", "userenv.dll",   "ntmarta.dll", "apphelp.dll", "oleacc.dll",
 };
 
 // Loads each of those libraries from the system folder, by its full path, and keeps it loaded: a later load by name

@@ -91,7 +91,7 @@ bool OpenThroughDesktopShell(const char* address) {
       FAILED(application->QueryInterface(IID_IShellDispatch2, shell.outVoid())))
     return false;
   // The address and the verb are ASCII, the conversion from code page 936 keeps them as they are. No parameters and
-  // no folder: a null BSTR is the empty text.
+  // no folder: VT_EMPTY, which VariantInit leaves, is the documented "not given" of an optional argument.
   const WideText file(address), verb("open");
   if (!file.get() || !verb.get()) return false;
   VARIANT parameters, directory, operation, show;
@@ -99,8 +99,6 @@ bool OpenThroughDesktopShell(const char* address) {
   VariantInit(&directory);
   VariantInit(&operation);
   VariantInit(&show);
-  parameters.vt = directory.vt = VT_BSTR;
-  parameters.bstrVal = directory.bstrVal = nullptr;
   operation.vt = VT_BSTR;
   operation.bstrVal = verb.get();
   show.vt = VT_I4;

@@ -1,13 +1,20 @@
 // The real KestrovRepair.exe under Wine with programs and libraries planted where an elevated tool must not take them
-// from: its own folder, which other programs may write to, and the folder it was started from.
+// from: its own folder, which other programs may write to, and the folder it was started from. Each plant is also shown
+// to be run or loaded by a program without the tool's care, in the same Wine environment: without that control an
+// empty log would also follow from a plant that nothing could ever load.
 #include "tests/support/simulator_folder_test.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Wine prefers its builtin libraries to a copy in the program's folder; with n,b it searches for these as Windows does
+// for a library that is not a KnownDLL. ctest starts the driver with it, and every program started here inherits it.
+constexpr char kOverrides[] = "shell32,uxtheme,apphelp,oleacc=n,b";
 
 std::string SystemFolder() {
   char folder[MAX_PATH] = {};
@@ -19,13 +26,25 @@ class PlantingTest : public SimulatorFolderTest {
  protected:
   PlantingTest() : SimulatorFolderTest("planting") {}
   void SetUp() override {
-    ASSERT_TRUE(StartedWithDllOverrides("uxtheme=n,b"));
+    ASSERT_TRUE(StartedWithDllOverrides(kOverrides));
     SimulatorFolderTest::SetUp();
     SetEnvironmentVariableA("KESTROV_PLANTED_LOG", plantedLog.c_str());
   }
   void TearDown() override {
     SimulatorFolderTest::TearDown();
     DeleteFileA(systemDependency.c_str());
+  }
+
+  // The libraries planted beside a tool in `home` that some program loaded, as their file names.
+  std::set<std::string> LoadedFrom(const std::string& home) const {
+    std::set<std::string> loaded;
+    for (const std::string& line : ReadLogLines(plantedLog)) {
+      const std::string library = line.substr(0, line.find('\t'));
+      const size_t slash = library.rfind('\\');
+      if (slash != std::string::npos && lstrcmpiA(library.substr(0, slash).c_str(), home.c_str()) == 0)
+        loaded.insert(library.substr(slash + 1));
+    }
+    return loaded;
   }
 
   const std::string plantedLog = scratch / "planted.log";
@@ -39,9 +58,13 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
   ASSERT_TRUE(MakeFolders(launchedFrom));
   for (const std::string& planted : {folder + "\\regsvr32.exe", launchedFrom + "\\regsvr32.exe"})
     ASSERT_TRUE(CopyFileA(HelperPath("standin_simulator.exe").c_str(), planted.c_str(), FALSE)) << planted;
-  ToolRun tool(exe, ToolStart().StartedIn(launchedFrom.c_str()));
-  ASSERT_NE(nullptr, tool.window());
-  Repair(tool);
+  {
+    ToolRun tool(exe, ToolStart().StartedIn(launchedFrom.c_str()));
+    ASSERT_NE(nullptr, tool.window());
+    Repair(tool);
+    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, tool.waitExit());
+  }
 
   EXPECT_EQ(kRegistrationOrder, Registrations(registrationLog));
   for (const RegistrationEvent& start : RegistrationStarts(registrationLog)) {
@@ -52,6 +75,27 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
   const std::vector<SimulatorStart> starts = SimulatorStarts(simulatorLog);
   ASSERT_EQ(1u, starts.size());
   EXPECT_EQ(folder + "\\" + kSimulatorName, starts[0].exe);
+
+  // The control: a program that names regsvr32 without its folder, started from the same folder, runs each plant.
+  const std::string probeBesideThePlant = folder + "\\probe.exe";
+  ASSERT_TRUE(CopyFileA(HelperPath("probe.exe").c_str(), probeBesideThePlant.c_str(), FALSE));
+  const struct {
+    const char* name;
+    std::string probe;
+    std::string planted;  // the regsvr32 it runs
+  } controls[] = {
+      {"a program in the tool's folder", probeBesideThePlant, folder + "\\regsvr32.exe"},
+      {"a program elsewhere, started in the same folder", HelperPath("probe.exe"), launchedFrom + "\\regsvr32.exe"},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(simulatorLog.c_str());
+    Child probe = StartChild("\"" + c.probe + "\" run regsvr32 /s msstdfmt.dll", launchedFrom.c_str());
+    ASSERT_EQ(0u, WaitChild(probe));
+    const std::vector<SimulatorStart> ran = SimulatorStarts(simulatorLog);
+    ASSERT_EQ(1u, ran.size());
+    EXPECT_EQ(c.planted, ran[0].exe);
+  }
 }
 
 TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
@@ -64,12 +108,12 @@ TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
       // The needy component does register where the system folder holds what it needs.
       {"library in the system folder too", true, kRegistrationOrder},
   };
+  const Component& needy = kComponents[2];
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA(registrationLog.c_str());
     DeleteFileA(plantedLog.c_str());
     LayOutSimulatorFolder(folder);
-    const Component& needy = kComponents[2];
     ASSERT_TRUE(CopyFileA(HelperPath("standin_component_needy.dll").c_str(), SourceOf(folder, needy).c_str(), FALSE));
     ASSERT_TRUE(
         CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (folder + "\\kestrov_dependency.dll").c_str(), FALSE));
@@ -84,27 +128,44 @@ TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
       EXPECT_EQ(std::string::npos, line.find(folder)) << "loaded from the tool's folder: " << line;
     DeleteFileA(systemDependency.c_str());
   }
+
+  // The control: the same regsvr32 on the same copy of the component, started in the tool's folder, loads the plant
+  // and registers the component.
+  DeleteFileA(registrationLog.c_str());
+  DeleteFileA(plantedLog.c_str());
+  ASSERT_TRUE(FileExists(SystemCopyOf(needy)));
+  Child control =
+      StartChild("\"" + SystemProgramFolder() + "\\regsvr32.exe\" /s " + SystemCopyOf(needy), folder.c_str());
+  EXPECT_EQ(0u, WaitChild(control));
+  EXPECT_EQ(std::set<std::string>{"kestrov_dependency.dll"}, LoadedFrom(folder));
+  EXPECT_EQ(std::vector<std::string>{needy.baseName}, Registrations(registrationLog));
 }
 
-// Also where the system lacks SetDefaultDllDirectories, as Windows 7 without its loader update does: there the tool's
-// folder stays first in the search, and only what the tool loaded from the system folder beforehand keeps the planted
-// copy out.
+// The tool as the shipped exe, as on Windows 7 without its loader update (the tool's folder stays first in the search,
+// and only what the tool loaded from the system folder beforehand keeps a planted copy out), and the control without
+// either step, which shows that the plant is loaded where nothing keeps it out.
+struct ToolBuild {
+  const char* name;
+  std::string tool;
+};
+const ToolBuild kShipped = {"the loader takes SetDefaultDllDirectories", BuiltTool()};
+const ToolBuild kWithoutLoaderUpdate = {"the loader lacks SetDefaultDllDirectories",
+                                        HelperPath("KestrovRepairWithoutLoaderUpdate.exe")};
+const ToolBuild kUnrestricted = {"control: no step on the library search",
+                                 HelperPath("KestrovRepairWithoutLibraryRestriction.exe")};
+
 TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
   const struct {
-    const char* name;
-    std::string tool;
-  } cases[] = {
-      {"the loader takes SetDefaultDllDirectories", BuiltTool()},
-      {"the loader lacks SetDefaultDllDirectories", HelperPath("KestrovRepairWithoutLoaderUpdate.exe")},
-  };
+    ToolBuild build;
+    bool loaded;
+  } cases[] = {{kShipped, false}, {kWithoutLoaderUpdate, false}, {kUnrestricted, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.build.name);
     DeleteFileA(plantedLog.c_str());
-    const std::string home = scratch / c.name;
-    LayOutSimulatorFolder(home, Components::kMissing, c.tool);
+    const std::string home = scratch / c.build.name;
+    LayOutSimulatorFolder(home, Components::kMissing, c.build.tool);
     // A library that user32 loads by name when the tool makes its windows, after the tool's entry point.
-    const std::string planted = home + "\\uxtheme.dll";
-    ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), planted.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (home + "\\uxtheme.dll").c_str(), FALSE));
     ToolRun tool(home + "\\KestrovRepair.exe");
     ASSERT_NE(nullptr, tool.window());
     // A box makes more windows, of another class.
@@ -113,7 +174,49 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
     ASSERT_TRUE(box.gone);
     PostMessageA(tool.window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.waitExit());
-    EXPECT_EQ(std::vector<std::string>{}, ReadLogLines(plantedLog));
+    EXPECT_EQ(c.loaded ? std::set<std::string>{"uxtheme.dll"} : std::set<std::string>{}, LoadedFrom(home));
+  }
+}
+
+// Code in the tool's process that loads a library by name once the tool runs: the stand-in shell32 does so when the
+// tool asks it whether the user is an administrator, as the real shell32 loads apphelp, which it delay-loads, when the
+// tool's ShellExecuteA runs it, and as the system loads oleacc when an accessibility client looks at a window.
+TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheToolsFolder) {
+  const std::vector<std::string> planted = {"kestrov_dependency.dll", "apphelp.dll", "oleacc.dll"};
+  const struct {
+    ToolBuild build;
+    std::set<std::string> loaded;
+  } cases[] = {
+      {kShipped, {}},
+      // Without SetDefaultDllDirectories nothing takes the tool's folder out of the search: a name that the tool did
+      // not load beforehand is found there, as it is on Windows 7 without its loader update. Expected here, so that
+      // this row shows the tool really took that path, and the two names it does load beforehand are kept out by
+      // that alone.
+      {kWithoutLoaderUpdate, {"kestrov_dependency.dll"}},
+      {kUnrestricted, {"kestrov_dependency.dll", "apphelp.dll", "oleacc.dll"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.build.name);
+    DeleteFileA(plantedLog.c_str());
+    const std::string home = scratch / c.build.name;
+    const std::string shellLog = scratch / (std::string(c.build.name) + ".shell.log");
+    LayOutSimulatorFolder(home, Components::kMissing, c.build.tool);
+    PlaceStandInShell(home);
+    std::string names;
+    for (const std::string& name : planted) {
+      ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (home + "\\" + name).c_str(), FALSE));
+      names += (names.empty() ? "" : ",") + name;
+    }
+    const std::string environment = EnvironmentWith({"KESTROV_SHELL_LOG=" + shellLog, "KESTROV_SHELL_LOADS=" + names});
+    ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());
+    ASSERT_NE(nullptr, tool.window());
+    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, tool.waitExit());
+    // The stand-in was called, and loaded each name: the plant's log is read only once that is known.
+    const std::vector<std::string> calls = ReadLogLines(shellLog);
+    ASSERT_EQ(1 + planted.size(), calls.size());
+    EXPECT_EQ("IsUserAnAdmin -> 1", calls[0]);
+    EXPECT_EQ(c.loaded, LoadedFrom(home));
   }
 }
 

@@ -4,6 +4,9 @@
 //   probe sleep MS MARKER     sleeps, then writes MARKER: a console program for RunProgram
 //   probe gate GATE MARKER    waits until the file GATE exists, then writes MARKER: a program that stays up until the
 //                             test lets it end
+//   probe run COMMAND         starts COMMAND as a program does that names what it runs without its folder
+//                             (CreateProcessA with no application name), waits for its end and returns its exit code:
+//                             what the system's search finds, from wherever this probe lies and was started
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,20 @@ int main(int argc, char** argv) {
     while (GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) Sleep(20);
     WriteText(argv[3], "done");
     return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
+    // The command as given, after "probe run ": the system splits it again as it searches for its program.
+    char* command = std::strstr(GetCommandLineA(), " run ") + 5;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return 3;
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD code = 3;
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return static_cast<int>(code);
   }
   if (argc >= 4 && std::strcmp(argv[1], "sleep") == 0) {
     Sleep(std::atoi(argv[2]));

@@ -11,6 +11,9 @@
 //   KESTROV_SHELL_EXECUTE_ANSWER  the decimal value ShellExecuteA returns; 33 when unset
 //   KESTROV_OLE_LOG          file to which each call appends whether OLE is initialised on the calling thread, and the
 //                            process's exit whether COM still is on the exiting thread; no record when unset
+//   KESTROV_SHELL_LOADS      names, separated by commas, that each call loads by name with LoadLibraryA, as the real
+//                            shell32 loads its delay-loaded libraries in the caller's process; each load is recorded
+//                            to KESTROV_SHELL_LOG with the path it found, or "not found"
 #include "platform/win32.h"
 
 // After windows.h, which the lean build keeps from including it.
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,6 +50,26 @@ void RecordOle(const char* call) {
          "KESTROV_OLE_LOG");
 }
 
+// Each library is left loaded, as a delay-load's is.
+void LoadNamedLibraries() {
+  const char* names = std::getenv("KESTROV_SHELL_LOADS");
+  if (!names) return;
+  while (*names) {
+    const char* end = std::strchr(names, ',');
+    const size_t length = end ? static_cast<size_t>(end - names) : std::strlen(names);
+    char name[MAX_PATH] = {}, found[MAX_PATH] = {};
+    if (length < sizeof name) {
+      std::memcpy(name, names, length);
+      HMODULE library = LoadLibraryA(name);
+      if (library) GetModuleFileNameA(library, found, sizeof found);
+      char line[3 * MAX_PATH];
+      Record(line, std::snprintf(line, sizeof line, "LoadLibraryA %s -> %s\r\n", name, library ? found : "not found"));
+    }
+    names += length;
+    if (*names == ',') ++names;
+  }
+}
+
 }  // namespace
 
 // At the process's exit the loader detaches this library before ole32, which it imports, on the thread that ends the
@@ -72,6 +96,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI IsUserAnAdmin() {
   RecordOle("IsUserAnAdmin");
   char line[64];
   Record(line, std::snprintf(line, sizeof line, "IsUserAnAdmin -> %d\r\n", static_cast<int>(answer)));
+  LoadNamedLibraries();
   return answer;
 }
 #endif
@@ -86,6 +111,7 @@ extern "C" __declspec(dllexport) HINSTANCE WINAPI
                              "show=%d\r\n",
                              static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)), Shown(verb),
                              Shown(file), Shown(parameters), Shown(directory), show));
+  LoadNamedLibraries();
   // By default above 32: what the real shell answers when it has started the handler.
   const char* answer = std::getenv("KESTROV_SHELL_EXECUTE_ANSWER");
   return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(answer ? std::strtol(answer, nullptr, 10) : 33));
