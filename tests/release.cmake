@@ -16,7 +16,7 @@ add_test(NAME release.script
   COMMAND ${KESTROV_HOST_PYTHON} "${CMAKE_CURRENT_SOURCE_DIR}/check_release_script.py" "${CMAKE_SOURCE_DIR}"
     "${KESTROV_RELEASE_TEST}" "${PROJECT_VERSION}")
 set_tests_properties(release.support_address release.script PROPERTIES LABELS host)
-set_tests_properties(release.script PROPERTIES TIMEOUT 1200 FIXTURES_SETUP signed_release)
+set_tests_properties(release.script PROPERTIES TIMEOUT 600 FIXTURES_SETUP signed_release)
 
 # The signed exe starts under Wine and ends with exit code 0 on Esc.
 kestrov_test(signed_release_tests SOURCES signed_release_tests.cpp DEPENDS standin_simulator)
