@@ -1,4 +1,4 @@
-# Shows that an existing build tree embeds each resource file again once it changed.
+# Shows that an existing build tree embeds each resource file again once it changed, and the commit it is built from.
 """Usage: check_rc_dependencies.py SOURCE WORK TOOLCHAIN LIBJPEG_PREFIX TESTS...
 
 For each TESTS value (ON or OFF: the tree with or without the tests), a throw-away copy of SOURCE is configured under
@@ -7,6 +7,10 @@ names is changed in turn: `ninja -n` must name every object compiled from that .
 built again, and for a file the .rc embeds they must hold the new bytes; the others (those of a test program that
 needs the tool linked first) are built once at the start and then only asked, since each change would relink the
 tool for them; each changed file then gets its old time back, so that they are asked about the next file alone.
+These copies lie inside SOURCE's checkout but are none of their own: their exe names the commit "unknown".
+
+In a copy made a git checkout of its own, configured once as the first TESTS tree: each new commit, and a change to a
+tracked file, reach the exe's SourceCommit at the next build, and a build without a change links nothing.
 """
 
 import os
@@ -69,6 +73,11 @@ def build(build_dir, objects):
         run(["ninja"] + sorted(objects), build_dir)
 
 
+def version_value(value):
+    """A value of the version block as windres stores it: UTF-16, ended by a NUL."""
+    return (value + "\0").encode("utf-16-le")
+
+
 def check_tree(top, work, toolchain, libjpeg, tests):
     name = "tests " + tests
     root = os.path.join(work, "tests-" + tests)
@@ -87,6 +96,12 @@ def check_tree(top, work, toolchain, libjpeg, tests):
     for output in sorted(objects):
         print("%s: %s from %s%s" % (name, output, objects[output], "" if output in alone else ", asked only"))
     build(tree, objects)
+    for output in sorted(objects):
+        if objects[output] == "resources/app.rc":
+            with open(os.path.join(tree, output), "rb") as f:
+                if version_value("unknown") not in f.read():
+                    fail("%s: %s, built outside a checkout of its own, does not name the commit unknown" %
+                         (name, output))
     stale = dirty_objects(tree, objects)
     if stale:
         fail("%s: built again without a change: %s" % (name, sorted(stale)))
@@ -128,10 +143,54 @@ def check_tree(top, work, toolchain, libjpeg, tests):
     print("%s: %d files changed in turn" % (name, len(names)))
 
 
+def check_commit(top, work, toolchain, libjpeg, tests):
+    name = "commits, tests " + tests
+    root = os.path.join(work, "commits")
+    shutil.rmtree(root, ignore_errors=True)
+    source, tree = os.path.join(root, "source"), os.path.join(root, "build")
+    shutil.copytree(top, source, ignore=shutil.ignore_patterns("build", ".git"))
+    git = ["git", "-C", source, "-c", "user.name=Build Test", "-c", "user.email=build-test@kestrov.net"]
+    run(git + ["init", "-q"], root)
+    run(git + ["add", "-A"], root)
+    run(git + ["commit", "-q", "-m", "first"], root)
+    run(["cmake", "-G", "Ninja", "-S", source, "-B", tree, "-DCMAKE_BUILD_TYPE=Release",
+         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", toolchain),
+         "-DKESTROV_LIBJPEG_PREFIX=" + libjpeg, "-DKESTROV_TESTS=" + tests], root)
+
+    def head():
+        return run(git + ["rev-parse", "HEAD"], root).strip()
+
+    def commit(message):
+        run(git + ["commit", "-q", "-a", "--allow-empty", "-m", message], root)
+
+    def change_readme():
+        with open(os.path.join(source, "README.md"), "a") as readme:
+            readme.write("a change\n")
+
+    # What happens to the sources, and what the exe then names.
+    steps = [
+        ("a commit between the configure and the first build", lambda: commit("second"), lambda: head()),
+        ("a new commit", lambda: commit("third"), lambda: head()),
+        ("a changed tracked file", change_readme, lambda: head() + "-modified"),
+        ("the change committed", lambda: commit("fourth"), lambda: head()),
+    ]
+    for what, step, expected in steps:
+        step()
+        run(["ninja", "KestrovRepair"], tree)
+        with open(os.path.join(tree, "KestrovRepair.exe"), "rb") as f:
+            if version_value(expected()) not in f.read():
+                fail("%s: after %s the exe does not name %s" % (name, what, expected()))
+    relinked = run(["ninja", "KestrovRepair"], tree)
+    if "Linking" in relinked or "RC object" in relinked:
+        fail("%s: a build without a change built again:\n%s" % (name, relinked))
+    print("%s: %d steps, each named by the next build" % (name, len(steps)))
+
+
 def main():
     top, work, toolchain, libjpeg = sys.argv[1:5]
     for tests in sys.argv[5:]:
         check_tree(top, work, toolchain, libjpeg, tests)
+    check_commit(top, work, toolchain, libjpeg, sys.argv[5])
     if failures:
         sys.exit("%d failures" % len(failures))
     print("every resource object is built again with the file that changed")

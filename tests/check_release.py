@@ -1,5 +1,5 @@
 # Reads the shipped 32-bit KestrovRepair.exe back with pefile: what a Windows 7 or 10 user needs, and nothing else.
-"""Usage: check_release.py BUILD_DIR SOURCE_DIR VERSION
+"""Usage: check_release.py BUILD_DIR SOURCE_DIR VERSION [COMMIT]
 
 Checks BUILD_DIR/KestrovRepair.exe (the win32 preset's output): machine i386,
 GUI subsystem whose version Windows 7 accepts, ASLR and DEP with the
@@ -7,8 +7,9 @@ relocations ASLR needs, imports from system DLLs only,
 ANSI functions wherever the tool's own code calls a function that has an A/W
 pair, no IsUserAnAdmin import, exactly the resources the tool needs (the
 manifest, DEFAULT_ICON first, the picture, the version information of VERSION
-as the Properties sheet shows it), and the size budget. Prints the size; exits
-1 with one line per fault.
+as the Properties sheet shows it, the commit it was built from, COMMIT when
+given, and its support address), and the size budget. Prints the size; exits 1
+with one line per fault.
 """
 import os
 import re
@@ -34,6 +35,10 @@ VOS_NT_WINDOWS32, VFT_APP = 0x40004, 1
 PRODUCT = "win7/10 Kestrov修复器"
 # The communities the help text names as the publishers, each of which the company and the copyright must name.
 PUBLISHERS = ("飞鸢模拟论坛", "云岭仿真爱好者协会", "星河汉化论坛", "飞鸢交流1群", "飞鸢交流2群")
+# What scripts/verify-release rebuilds the exe from: a commit, said to differ from the tree when it did, or "unknown"
+# for sources that came without git; and the support address, in the only form the build takes.
+SOURCE_COMMIT = re.compile(r"[0-9a-f]{40}(-modified)?|unknown")
+SUPPORT_ADDRESS = re.compile(r"https://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?/kestrov")
 
 
 def imported_functions(paths, defined):
@@ -56,8 +61,9 @@ def resources(pe):
     return found
 
 
-def version_faults(pe, found, version):
-    """What is wrong with the version information, against `version` ("1.2.3")."""
+def version_faults(pe, found, version, commit=None):
+    """What is wrong with the version information, against `version` ("1.2.3") and, when given, the 40 hex digits of
+    the commit the exe must name."""
     entries = found.get(RT_VERSION, [])
     if [(ident, lang) for ident, lang, _ in entries] != [(1, LANG_ZH_CN)]:
         return [f"version resources {[(ident, lang) for ident, lang, _ in entries]}, expected one: id 1, language "
@@ -87,6 +93,15 @@ def version_faults(pe, found, version):
     for key, value in expected.items():
         if strings.get(key) != value:
             faults.append(f"version string {key} is {strings.get(key)!r}, expected {value!r}")
+    source_commit = strings.get("SourceCommit")
+    if commit is not None and source_commit != commit:
+        faults.append(f"version string SourceCommit is {source_commit!r}, expected the commit released, {commit!r}")
+    elif source_commit is None or not SOURCE_COMMIT.fullmatch(source_commit):
+        faults.append(f"version string SourceCommit is {source_commit!r}, expected the 40 hex digits of a commit, "
+                      "with -modified after them for a changed tree, or unknown")
+    if not SUPPORT_ADDRESS.fullmatch(strings.get("SupportAddress") or ""):
+        faults.append(f"version string SupportAddress is {strings.get('SupportAddress')!r}, expected "
+                      "https://HOST/kestrov")
     for key in ("CompanyName", "LegalCopyright"):
         missing = [name for name in PUBLISHERS if name not in strings.get(key, "")]
         if missing:
@@ -99,7 +114,7 @@ def version_faults(pe, found, version):
     return faults
 
 
-def check(build_dir, source_dir, version):
+def check(build_dir, source_dir, version, commit=None):
     exe = os.path.join(build_dir, "KestrovRepair.exe")
     faults = check_manifest.check(exe, "i386")
     pe = pefile.PE(exe)
@@ -147,7 +162,7 @@ def check(build_dir, source_dir, version):
     if pictures != [expected_picture]:
         faults.append(f"{len(pictures)} data resources; expected only resources/background.jpg as it is")
 
-    faults += version_faults(pe, found, version)
+    faults += version_faults(pe, found, version, commit)
 
     if size > SIZE_BUDGET:
         faults.append(f"{size} bytes, over the budget of {SIZE_BUDGET}")
@@ -155,11 +170,11 @@ def check(build_dir, source_dir, version):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) not in (4, 5):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     try:
-        faults, size = check(argv[1], argv[2], argv[3])
+        faults, size = check(*argv[1:])
     except FileNotFoundError as missing:
         faults, size = [f"missing: {missing.filename} (the win32 preset builds it)"], 0
     for fault in faults:

@@ -365,18 +365,25 @@ def traced_secret_faults(trace, script, secret):
     return [f"the secret {secret!r} reached {len(leaked)} started programs, among them {', '.join(names[:12])}"]
 
 
-def version_faults(output, source_dir):
-    """The release must name the libjpeg-turbo source, the compiler and the signer it used."""
+def toolchain_lines(source_dir):
+    """What a release names as the build's makers: the libjpeg-turbo source and its compiler, the tool's compiler, each
+    with its Debian package, and cmake."""
     with open(glob.glob(os.path.join(source_dir, "build", "deps", "src", "libjpeg-turbo_*.dsc"))[0]) as dsc:
         libjpeg = next(line.split()[1] for line in dsc if line.startswith("Version:"))
     def compiler(name, package):
         version = run([name, "-dumpfullversion"], check=True).stdout.strip()
         return f"{name} {version} ({package} {run(['dpkg-query', '-W', '-f', '${Version}', package]).stdout})"
-    signer = run(["osslsigncode", "--version"], check=True).stdout.splitlines()[0]
     # libjpeg's lines come from the stamp that decides when bootstrap rebuilds it.
-    expected = [f"libjpeg-turbo {libjpeg}",
-                "built by " + compiler("i686-w64-mingw32-gcc-posix", "gcc-mingw-w64-i686-posix"),
-                compiler("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"), signer]
+    return [f"libjpeg-turbo {libjpeg}",
+            "built by " + compiler("i686-w64-mingw32-gcc-posix", "gcc-mingw-w64-i686-posix"),
+            compiler("i686-w64-mingw32-g++-posix", "g++-mingw-w64-i686-posix"),
+            run(["cmake", "--version"], check=True).stdout.splitlines()[0]]
+
+
+def version_faults(output, source_dir):
+    """The release must name the libjpeg-turbo source, the compiler and the signer it used."""
+    signer = run(["osslsigncode", "--version"], check=True).stdout.splitlines()[0]
+    expected = toolchain_lines(source_dir) + [signer]
     return [f"the release does not say \"{line}\":\n{output}" for line in expected if line not in output]
 
 

@@ -18,6 +18,13 @@ add_test(NAME release.script
 set_tests_properties(release.support_address release.script PROPERTIES LABELS host)
 set_tests_properties(release.script PROPERTIES TIMEOUT 600 FIXTURES_SETUP signed_release)
 
+# scripts/verify-release on the signed release, on it with a byte changed, on a release of an older commit in a copy of
+# the checkout, and on files it must refuse.
+add_test(NAME release.verify
+  COMMAND ${KESTROV_HOST_PYTHON} "${CMAKE_CURRENT_SOURCE_DIR}/check_verify_release.py" "${CMAKE_SOURCE_DIR}"
+    "${KESTROV_RELEASE_TEST}" "${CMAKE_CURRENT_BINARY_DIR}/verify-test" "$<TARGET_FILE:probe>")
+set_tests_properties(release.verify PROPERTIES LABELS host TIMEOUT 600 FIXTURES_REQUIRED signed_release)
+
 # The signed exe starts under Wine and ends with exit code 0 on Esc.
 kestrov_test(signed_release_tests SOURCES signed_release_tests.cpp DEPENDS standin_simulator)
 string(REPLACE "/" "\\" signed_exe "Z:${KESTROV_RELEASE_TEST}/signed/KestrovRepair.exe")
