@@ -16,13 +16,13 @@ if(NOT KESTROV_SUPPORT_ADDRESS MATCHES "^https://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Z
     "https://HOST/kestrov (an optional :PORT after the host), with no query and no fragment")
 endif()
 # Host names are case-insensitive: FEIYUAN-SIM.Example is the placeholder too. The reserved names (RFC 2606, RFC 6761)
-# never resolve either.
+# never resolve or never reach the makers either: the top-level domains and the three second-level example domains.
 string(TOLOWER "${CMAKE_MATCH_1}" kestrov_support_host)
 if(KESTROV_RELEASE AND kestrov_support_host STREQUAL KESTROV_PLACEHOLDER_SUPPORT_HOST)
   message(FATAL_ERROR "KESTROV_SUPPORT_ADDRESS is the placeholder \"${KESTROV_SUPPORT_ADDRESS}\", which never "
     "resolves: a release needs the makers' own host (-DKESTROV_SUPPORT_ADDRESS=https://HOST/kestrov)")
 endif()
-if(KESTROV_RELEASE AND kestrov_support_host MATCHES "(^|\\.)(example|invalid|test|localhost)$")
+if(KESTROV_RELEASE AND kestrov_support_host MATCHES "(^|\\.)(example|invalid|test|localhost|example\\.(com|net|org))$")
   message(FATAL_ERROR "KESTROV_SUPPORT_ADDRESS \"${KESTROV_SUPPORT_ADDRESS}\" is in the reserved domain "
-    ".${CMAKE_MATCH_2}, which never resolves: a release needs the makers' own host")
+    ".${CMAKE_MATCH_2}, which belongs to no publisher: a release needs the makers' own host")
 endif()

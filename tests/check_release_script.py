@@ -3,19 +3,23 @@
 """Usage: check_release_script.py SOURCE_DIR WORK_DIR VERSION
 
 Makes a CA, a code-signing certificate and a time-stamp authority's certificate
-with openssl in WORK_DIR, then runs SOURCE_DIR/scripts/release: unsigned into
-WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for the tests that
-start the signed exe), signed again, time-stamped by a TSA of its own on
-127.0.0.1, with a signer that changes a byte, with --out folders it must not
-replace, and with settings it must refuse. Checks the files of each release;
-the signature, decoded: SHA-256, no program name (the elevation prompt then
-shows the exe's description), the support address, the commit's time; that it
-verifies and comes off to give the unsigned exe byte for byte; that two signed
-runs give the same bytes; that the password never stands on a command line,
-stays on disk or reaches a started program's environment; that the release
-names the versions it used; that a refused release writes and deletes nothing.
-Also runs scripts/bootstrap against an archive that serves another libjpeg-turbo.
-Exits 1 with one line per fault.
+with openssl in WORK_DIR, and a SoftHSM token of its own that holds the key of
+a second code-signing certificate, then runs SOURCE_DIR/scripts/release:
+unsigned into WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for
+the tests that start the signed exe), signed on the token, each signed form
+again under strace in another time zone with zip options and the secret
+exported under the names the script keeps it in, time-stamped by a TSA of its
+own on 127.0.0.1, with a signer that changes a byte, with a folder or a link
+put at --out while it runs, with --out folders it must not replace, and with
+settings it must refuse. Checks the files of each release; the signature,
+decoded: SHA-256, no program name (the elevation prompt then shows the exe's
+description), the support address, the commit's time; that it verifies and
+comes off to give the unsigned exe byte for byte; that two signed runs give the
+same bytes; that the password and the PIN never stand on a command line, stay
+on disk or reach a started program's environment; that the release names the
+versions it used; that a refused release writes and deletes nothing. Also runs
+scripts/bootstrap against an archive that serves another libjpeg-turbo. Exits 1
+with one line per fault.
 """
 import glob
 import hashlib
@@ -31,8 +35,13 @@ import zipfile
 import pefile
 from asn1crypto import cms, core
 
-ADDRESS = "https://release-test.example.net/kestrov"
+ADDRESS = "https://release-test.kestrov.cn/kestrov"
 PASSWORD = "throw-away pass phrase"
+# Long enough that no other string an execve carries holds it by chance.
+PIN = "throw-away token PIN 7391"
+SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
+TOKEN_LABEL = "Kestrov Release Test"
+TOKEN_KEY = "pkcs11:token=Kestrov%20Release%20Test;object=publisher;type=private"
 PRODUCT = "win7/10 Kestrov修复器"
 SPC_SP_OPUS_INFO = "1.3.6.1.4.1.311.2.1.12"
 # Every program the release starts by name, as it runs them: one JSON line per call with its arguments, its
@@ -104,6 +113,36 @@ def make_certificates(work):
     run(["openssl", "pkcs12", "-export", "-nokeys", "-in", "signer.pem", "-out", "no-key.p12",
          "-passout", "env:KESTROV_TEST_PASSWORD"], cwd=work, check=True, env=with_password)
     return [os.path.join(work, name) for name in ("signer.p12", "no-key.p12", "ca.pem")]
+
+
+def make_token(work):
+    """A SoftHSM token in a folder of the test's own (SOFTHSM2_CONF, set for every release the test runs), holding the
+    key of a code-signing certificate from the CA of make_certificates, imported under TOKEN_KEY; the key's file is
+    removed once imported, so the release can only reach it through the token. Returns the PEM chain: the
+    certificate, then the CA's."""
+    store = os.path.join(work, "token-store")
+    os.makedirs(store)
+    config = os.path.join(work, "softhsm2.conf")
+    with open(config, "w") as f:
+        f.write(f"directories.tokendir = {store}\nobjectstore.backend = file\nlog.level = ERROR\n")
+    os.environ["SOFTHSM2_CONF"] = config
+    def openssl(*args):
+        run(["openssl", *args], cwd=work, check=True)
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "token.key", "-out", "token.csr",
+            "-subj", "/CN=Kestrov Release Test Token Publisher")
+    openssl("x509", "-req", "-in", "token.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "token.pem", "-days", "2", "-extfile", "signer.ext")
+    run(["softhsm2-util", "--init-token", "--free", "--label", TOKEN_LABEL, "--so-pin", "so " + PIN, "--pin", PIN],
+        check=True)
+    run(["softhsm2-util", "--import", os.path.join(work, "token.key"), "--token", TOKEN_LABEL, "--label", "publisher",
+         "--id", "01", "--pin", PIN], check=True)
+    os.remove(os.path.join(work, "token.key"))
+    chain = os.path.join(work, "token-chain.pem")
+    with open(chain, "w") as f:
+        for name in ("token.pem", "ca.pem"):
+            with open(os.path.join(work, name)) as part:
+                f.write(part.read())
+    return chain
 
 
 class TimeStampAuthority:
@@ -185,14 +224,18 @@ class Releaser:
         for name in LOGGED:
             shim(os.path.join(self.bin, name), SHIM.format(log=self.log, name=name, real=shutil.which(name)))
 
-    def __call__(self, script, *args, password=None, first_on_path=None, umask=0o022, cwd=None):
+    def __call__(self, script, *args, password=None, first_on_path=None, umask=0o022, cwd=None, env=None,
+                 trace=None):
+        """Runs the release with `env` added to the environment; with `trace`, under strace, which writes every
+        execve of it and its children, with their arguments and environments, to that file."""
         path = os.pathsep.join([*([first_on_path] if first_on_path else []), self.bin, os.environ["PATH"]])
-        env = {name: value for name, value in os.environ.items() if "proxy" not in name.lower()}
-        env.update(PATH=path, TMPDIR=self.tmp, no_proxy="*")
-        env.pop("KESTROV_SIGN_PASSWORD", None)
+        environment = {name: value for name, value in os.environ.items() if "proxy" not in name.lower()}
+        environment.update(PATH=path, TMPDIR=self.tmp, no_proxy="*", **(env or {}))
+        environment.pop("KESTROV_SIGN_PASSWORD", None)
         if password is not None:
-            env["KESTROV_SIGN_PASSWORD"] = password
-        result = run([script, *args], env=env, umask=umask, cwd=cwd)
+            environment["KESTROV_SIGN_PASSWORD"] = password
+        tracing = ["strace", "-f", "--seccomp-bpf", "-v", "-s", "4096", "-e", "trace=execve", "-o", trace]
+        result = run([*(tracing if trace else []), script, *args], env=environment, umask=umask, cwd=cwd)
         return result.returncode, result.stdout + result.stderr
 
     def calls(self):
@@ -260,13 +303,17 @@ def signature_faults(signed, unsigned, ca, commit_time, work):
         faults.append(f"the signature's digest is {attributes['digest_algorithm']}, expected SHA-256")
     # Windows shows the program name of the signature in the elevation prompt, and an IA5String as Latin-1; without
     # one it shows the exe's FileDescription, which must then be the caption.
-    opus = SpcSpOpusInfo.load(attributes[SPC_SP_OPUS_INFO].dump())
+    # osslsigncode leaves the whole attribute out when it has neither a name nor a URL.
+    opus = SpcSpOpusInfo.load(attributes[SPC_SP_OPUS_INFO].dump()) if SPC_SP_OPUS_INFO in attributes \
+        else SpcSpOpusInfo()
     name = opus["programName"]
     if not isinstance(name, core.Void):
         faults.append(f"the signature carries a program name, {name.name} {name.chosen.contents!r}: the elevation "
                       "prompt would show it instead of the exe's description")
     more_info = opus["moreInfo"]
-    if more_info.name != "url" or more_info.chosen.native != ADDRESS:
+    if isinstance(more_info, core.Void):
+        faults.append("the signature carries no URL, expected the support address")
+    elif more_info.name != "url" or more_info.chosen.native != ADDRESS:
         faults.append(f"the signature's URL is {more_info.name} {more_info.native!r}, expected the support address")
     pe = pefile.PE(signed)
     descriptions = [table.entries.get(b"FileDescription", b"").decode() for info in pe.FileInfo[0]
@@ -277,7 +324,7 @@ def signature_faults(signed, unsigned, ca, commit_time, work):
     if signing_time is None or int(cms.Time.load(signing_time.dump()).native.timestamp()) != commit_time:
         faults.append(f"the signing time is {signing_time.native if signing_time else None}, expected the commit's, "
                       f"{commit_time}")
-    stripped = os.path.join(work, "stripped.exe")
+    stripped = os.path.join(work, f"{os.path.basename(os.path.dirname(signed))}-stripped.exe")
     run(["osslsigncode", "remove-signature", "-in", signed, "-out", stripped], check=True)
     if open(stripped, "rb").read() != open(unsigned, "rb").read():
         faults.append("the signed exe without its signature differs from the unsigned release")
@@ -287,17 +334,35 @@ def signature_faults(signed, unsigned, ca, commit_time, work):
 def password_faults(calls):
     faults = []
     for call in calls:
-        if any(PASSWORD in arg for arg in call["args"]):
-            faults.append(f"the password stood on the command line of {call['name']}")
+        for secret in (PASSWORD, PIN):
+            if any(secret in arg for arg in call["args"]):
+                faults.append(f"the secret {secret!r} stood on the command line of {call['name']}")
         if any(mode != "0o600" for mode in call["files"].values()):
             faults.append(f"{call['name']} was given a password file of mode {call['files']}")
-    leaked = sorted({call["name"] for call in calls if any(PASSWORD in value for value in call["env"].values())})
-    if leaked:
-        faults.append(f"the password was in the environment of {', '.join(leaked)}")
+    for secret in (PASSWORD, PIN):
+        leaked = sorted({call["name"] for call in calls if any(secret in value for value in call["env"].values())})
+        if leaked:
+            faults.append(f"the secret {secret!r} was in the environment of {', '.join(leaked)}")
     for name in ("openssl", "osslsigncode"):
         if not any(call["name"] == name and call["files"] for call in calls):
             faults.append(f"{name} was not given the password in a file")
     return faults
+
+
+def traced_secret_faults(trace, script, secret):
+    """The execve calls in strace's `trace` of a release that carry `secret` in their arguments or environment, but
+    the release's own start: those of its first process that name the script (the kernel's, then env's for bash)."""
+    with open(trace) as f:
+        calls = [line for line in f if "execve(" in line]
+    if not calls:
+        return [f"strace saw no program start in {trace}"]
+    first = calls[0].split()[0]
+    leaked = [line.split('"')[1] for line in calls
+              if secret in line and not (line.split()[0] == first and script in line)]
+    if not leaked:
+        return []
+    names = sorted({os.path.basename(path) for path in leaked})
+    return [f"the secret {secret!r} reached {len(leaked)} started programs, among them {', '.join(names[:12])}"]
 
 
 def toolchain_lines(source_dir):
@@ -347,28 +412,86 @@ def out_faults(release, source_dir, work, version):
     shutil.copytree(os.path.join(work, "unsigned"), stray)
     with open(os.path.join(stray, "notes.txt"), "w") as notes:
         notes.write("not part of a release\n")
+    earlier = os.path.join(outer, "earlier")
+    shutil.copytree(os.path.join(work, "unsigned"), earlier)
+    # Links from outside the copy's parent: to the checkout, to the parent, and to a folder that looks like a release.
+    links = {name: os.path.join(work, f"{name}-link") for name in ("checkout", "outer", "earlier")}
+    for name, target in (("checkout", checkout), ("outer", outer), ("earlier", earlier)):
+        os.symlink(target, links[name])
     holding = "is this checkout or holds it"
-    # What --out is, from where, and a piece of the refusal the user must see.
+    script = os.path.join(checkout, "scripts", "release")
+    # What --out is, from where, the script as started, and a piece of the refusal the user must see.
     cases = [
-        (".", checkout, holding),
-        ("..", checkout, holding),
-        (outer, work, holding),
-        (os.path.join("tests", ".."), checkout, holding),
-        (stray, work, "holds \"notes.txt\", so it is not an earlier release"),
-        (os.path.join(stray, "notes.txt"), work, "is not a folder"),
+        (".", checkout, script, holding),
+        ("..", checkout, script, holding),
+        (outer, work, script, holding),
+        (os.path.join("tests", ".."), checkout, script, holding),
+        (stray, work, script, "holds \"notes.txt\", so it is not an earlier release"),
+        (os.path.join(stray, "notes.txt"), work, script, "is not a folder"),
+        (".", checkout, os.path.join(links["checkout"], "scripts", "release"), holding),
+        (os.path.join(links["outer"], "checkout"), work, script, holding),
+        (links["earlier"], work, script, "is a link"),
     ]
     faults = []
-    script = os.path.join(checkout, "scripts", "release")
-    for out, cwd, message in cases:
+    for out, cwd, started, message in cases:
         if not os.path.exists(script):
             faults.append(f"{checkout} is gone: an earlier --out took it")
             break
         before = contents(outer)
-        code, output = release(script, "--support-address", ADDRESS, "--out", out, cwd=cwd)
+        code, output = release(started, "--support-address", ADDRESS, "--out", out, cwd=cwd)
         if code == 0 or message not in output or "nothing deleted" not in output:
-            faults.append(f"--out {out} from {cwd}: exit {code}, expected a refusal that says {message!r}:\n{output}")
-        if contents(outer) != before or sorted(os.listdir(outer)) != ["checkout", "stray"]:
-            faults.append(f"--out {out} from {cwd}: files under {outer} changed")
+            faults.append(f"--out {out} from {cwd} by {started}: exit {code}, expected a refusal that says "
+                          f"{message!r}:\n{output}")
+        if contents(outer) != before or sorted(os.listdir(outer)) != ["checkout", "earlier", "stray"]:
+            faults.append(f"--out {out} from {cwd} by {started}: files under {outer} changed")
+    return faults
+
+
+# A stand-in for mv that changes what the release is about to move, right before the move: it puts a folder of its
+# own where the release goes, or a link to a victim's folder in place of the earlier release that is moved aside.
+RACING_MV = """#!/usr/bin/python3
+import os, sys
+args = sys.argv[1:]
+source, destination = args[-2:] if len(args) >= 2 else (None, None)
+if {what!r} == "folder" and ".partial." in (source or ""):
+    os.makedirs(destination)
+    with open(os.path.join(destination, "intruder.txt"), "w") as f:
+        f.write("made while the release ran\\n")
+if {what!r} == "link" and ".old." in (destination or ""):
+    os.rename(source, {moved!r})
+    os.symlink({victim!r}, source)
+os.execv({real!r}, [{real!r}, *args])
+"""
+
+
+def race_faults(release, script, work, unsigned):
+    """Releases whose --out changes under them between the last check and the move: a folder made at --out must
+    make the move fail, not receive the release; a link in place of the earlier release must not lead the removal
+    of that release's files into the folder it points to."""
+    faults = []
+    victim = os.path.join(work, "victim")
+    shutil.copytree(unsigned, victim)
+    for what in ("folder", "link"):
+        racer = os.path.join(work, f"racing-{what}")
+        os.makedirs(racer)
+        out, moved = os.path.join(work, f"raced-{what}"), os.path.join(work, f"raced-{what}-moved")
+        shim(os.path.join(racer, "mv"), RACING_MV.format(what=what, moved=moved, victim=victim,
+                                                           real=shutil.which("mv")))
+        if what == "link":
+            shutil.copytree(unsigned, out)
+        before = contents(victim)
+        code, output = release(script, "--support-address", ADDRESS, "--out", out, first_on_path=racer)
+        message = {"folder": "cannot move the release", "link": "nothing removed from it"}[what]
+        if code == 0 or message not in " ".join(output.split()):
+            faults.append(f"a {what} put at --out during the release: exit {code}, expected a failure that says "
+                          f"{message!r}:\n{output}")
+        if what == "folder" and os.listdir(out) != ["intruder.txt"]:
+            faults.append(f"a folder put at --out during the release now holds {sorted(os.listdir(out))}")
+        if contents(victim) != before:
+            faults.append(f"a {what} put at --out during the release: files of the folder a link led to changed")
+        left = [name for name in os.listdir(work) if name.startswith(f"raced-{what}.")]
+        if left and what == "folder":
+            faults.append(f"a folder put at --out during the release: {left} left beside it")
     return faults
 
 
@@ -418,15 +541,37 @@ def check(source_dir, work, version):
                                ca, commit_time, work)
     faults += version_faults(output, source_dir)
 
-    # The same release again, under another umask: the same bytes.
-    again = os.path.join(work, "signed-again")
-    code, output = release(script, *signing, "--out", again, password=PASSWORD, umask=0o077)
+    # The same release again, signed on the token, then each signed form once more under another umask and time zone,
+    # with zip options in the environment (zip takes ZIPOPT, or ZIP when there is none) and with the caller's
+    # variables of the names the script keeps the secret in exported: the same bytes, and the secret in no program
+    # the release starts, whatever it is started by.
+    chain = make_token(work)
+    token_signing = ["--support-address", ADDRESS, "--pkcs11-module", SOFTHSM_MODULE, "--pkcs11-key", TOKEN_KEY,
+                     "--certs", chain]
+    token = os.path.join(work, "token-signed")
+    code, output = release(script, *token_signing, "--out", token, password=PIN)
     if code != 0:
-        faults.append(f"the second signed release failed ({code}):\n{output}")
+        faults.append(f"the release signed on the token failed ({code}):\n{output}")
     else:
-        for name in sorted(os.listdir(signed)):
-            if sha256(os.path.join(signed, name)) != sha256(os.path.join(again, name)):
-                faults.append(f"two signed releases of one commit differ in {name}")
+        faults += release_faults(token, version)
+        faults += signature_faults(os.path.join(token, "KestrovRepair.exe"),
+                                   os.path.join(unsigned, "KestrovRepair.exe"), ca, commit_time, work)
+        engine = run(["dpkg-query", "-W", "-f", "${Package} ${Version}", "libengine-pkcs11-openssl"]).stdout
+        if engine not in output:
+            faults.append(f"the release signed on the token does not say \"{engine}\":\n{output}")
+    for first, args, secret, zip_option in ((signed, signing, PASSWORD, "ZIPOPT"), (token, token_signing, PIN, "ZIP")):
+        again, trace = f"{first}-again", f"{first}-again.strace"
+        code, output = release(script, *args, "--out", again, password=secret, umask=0o077, trace=trace,
+                               env={"TZ": "Asia/Shanghai", zip_option: "-0", "password": secret, "pin": secret})
+        if code != 0:
+            faults.append(f"{os.path.basename(first)} again failed ({code}):\n{output}")
+            continue
+        for name in sorted(os.listdir(first)):
+            if sha256(os.path.join(first, name)) != sha256(os.path.join(again, name)):
+                faults.append(f"two releases of one commit, {os.path.basename(first)}, differ in {name}")
+        print(f"{os.path.basename(first)}: KestrovRepair.exe {sha256(os.path.join(first, 'KestrovRepair.exe'))}, "
+              f"again {sha256(os.path.join(again, 'KestrovRepair.exe'))}")
+        faults += traced_secret_faults(trace, script, secret)
     faults += password_faults(release.calls())
 
     # Time-stamped by a TSA of the test's own, into a folder that holds an earlier release, which it replaces.
@@ -455,15 +600,35 @@ def check(source_dir, work, version):
     os.makedirs(tampering)
     shim(os.path.join(tampering, "osslsigncode"), TAMPERING_SIGNER.format(real=shutil.which("osslsigncode")))
     good = ["--support-address", ADDRESS]
+    missing_key = TOKEN_KEY.replace("object=publisher", "object=nothing")
     refusals = [
+        ("--timestamp without a key", [*good, "--timestamp", "http://127.0.0.1:9/"], None, None,
+         "--timestamp needs a key"),
+        ("a token without its key's URI", [*good, "--pkcs11-module", SOFTHSM_MODULE, "--certs", chain,
+                                           "--timestamp", "http://127.0.0.1:9/"], PIN, None, "all three of"),
+        ("both forms", [*signing, *token_signing[2:]], PIN, None, "not both"),
+        ("no PIN", token_signing, None, None, "set KESTROV_SIGN_PASSWORD"),
+        ("a PIN in the URI", [*good, "--pkcs11-module", SOFTHSM_MODULE, "--pkcs11-key", f"{TOKEN_KEY};pin-value=1234",
+                              "--certs", chain], PIN, None, "holds the PIN"),
+        ("no module", [*good, "--pkcs11-module", os.path.join(work, "none.so"), *token_signing[4:]], PIN, None,
+         "no PKCS#11 module at"),
+        ("a module that cannot be loaded", [*good, "--pkcs11-module", chain, *token_signing[4:]], PIN, None,
+         f"cannot load the PKCS#11 module {chain}"),
+        ("a key not on the token", [*token_signing[:5], missing_key, *token_signing[6:]], PIN, None,
+         f"no private key at {missing_key}"),
+        ("a wrong PIN", token_signing, "not the PIN", None, "refused the PIN"),
+        ("a chain without the key's certificate",
+         [*token_signing[:-1], os.path.join(work, "ca.pem")], PIN, None, "is that of the key"),
         ("a wrong password", signing, "not the password", None, "wrong password"),
         ("no password", signing, None, None, "set KESTROV_SIGN_PASSWORD"),
         ("a certificate without its key", [*good, "--pkcs12", no_key], PASSWORD, None, "signing failed"),
         ("a signer that changes a byte", signing, PASSWORD, tampering, "more than the build plus a signature"),
-        ("an http address", ["--support-address", "http://release-test.example.net/kestrov"], None, None,
+        ("an http address", ["--support-address", "http://release-test.kestrov.cn/kestrov"], None, None,
          "must be https://"),
         ("the placeholder", ["--support-address", "https://Feiyuan-Sim.example/kestrov"], None, None, "placeholder"),
         ("a reserved name", ["--support-address", "https://kestrov.test/kestrov"], None, None, "reserved domain"),
+        ("an example domain", ["--support-address", "https://Kestrov.Example.COM/kestrov"], None, None,
+         "reserved domain"),
     ]
     older = os.path.join(work, "older")
     for what, args, password, first_on_path, message in refusals:
@@ -477,6 +642,7 @@ def check(source_dir, work, version):
             faults.append(f"{what}: the release folder was touched")
 
     faults += out_faults(release, source_dir, work, version)
+    faults += race_faults(release, script, work, unsigned)
     faults += bootstrap_faults(work)
     if release.leftovers():
         faults.append(f"left in the temporary folder: {release.leftovers()}")
@@ -491,10 +657,10 @@ def main(argv):
     for fault in faults:
         print(f"release script: {fault}", file=sys.stderr)
     if not faults:
-        print("release script: unsigned, signed and time-stamped releases as expected; the signature verifies, "
-              "carries SHA-256, no program name, the address and the commit's time, comes off to give the unsigned "
-              "exe, and is the same in two runs; the password reaches no environment; refusals write and delete "
-              "nothing")
+        print("release script: unsigned, signed (PKCS#12 and token) and time-stamped releases as expected; the "
+              "signature verifies, carries SHA-256, no program name, the address and the commit's time, comes off to "
+              "give the unsigned exe, and is the same in two runs, whatever the time zone and zip options; the "
+              "password and the PIN reach no started program; refusals and races write and delete nothing")
     return 1 if faults else 0
 
 

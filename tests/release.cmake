@@ -8,9 +8,9 @@ add_test(NAME release.support_address
   COMMAND "${CMAKE_COMMAND}" "-DMODULE=${CMAKE_SOURCE_DIR}/cmake/support_address.cmake"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/support_address_test.cmake")
 
-# scripts/release, unsigned, signed with a throw-away certificate (twice, to compare), time-stamped by a throw-away
-# authority on 127.0.0.1, and refused; a few builds of the committed sources. The signed release stays in
-# release-test/signed for the test that starts it.
+# scripts/release, unsigned, signed with a throw-away certificate and with a key on a SoftHSM token (each twice, to
+# compare), time-stamped by a throw-away authority on 127.0.0.1, raced and refused; some ten builds of the committed
+# sources. The signed release stays in release-test/signed for the test that starts it.
 set(KESTROV_RELEASE_TEST "${CMAKE_CURRENT_BINARY_DIR}/release-test")
 add_test(NAME release.script
   COMMAND ${KESTROV_HOST_PYTHON} "${CMAKE_CURRENT_SOURCE_DIR}/check_release_script.py" "${CMAKE_SOURCE_DIR}"
