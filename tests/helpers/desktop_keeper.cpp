@@ -16,19 +16,25 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // A message-only window makes this process a user of the desktop and shows in no enumeration of windows.
   if (!CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) return 1;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  bool answered = false;
-  for (int attempt = 0; attempt < 600 && !answered; ++attempt) {
+  // A fresh prefix on a loaded machine can take tens of seconds to start its shell; two minutes bound the wait.
+  const DWORD start = GetTickCount();
+  HRESULT result = E_FAIL;
+  while (FAILED(result) && GetTickCount() - start < 120000) {
     IShellWindows* windows = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                   reinterpret_cast<void**>(&windows)))) {
+    result = CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                              reinterpret_cast<void**>(&windows));
+    if (SUCCEEDED(result)) {
       windows->Release();
-      answered = true;
     } else {
       Sleep(100);
     }
   }
   CoUninitialize();
-  if (!answered) return 1;
+  if (FAILED(result)) {
+    std::fprintf(stderr, "desktop_keeper: no ShellWindows after two minutes (0x%08lx)\n",
+                 static_cast<unsigned long>(result));
+    return 1;
+  }
   if (FILE* ready = std::fopen(__argv[1], "w")) std::fclose(ready);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
