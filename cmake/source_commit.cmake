@@ -44,9 +44,13 @@ function(kestrov_source_commit source_dir given result)
   set(${result} "${commit}" PARENT_SCOPE)
 endfunction()
 
-# Written only when it changes, so that an unchanged commit builds nothing again.
+# Written only when it changes, so that an unchanged commit builds nothing again. The value written is also set in
+# `result`, when given.
 function(kestrov_write_source_commit source_dir given address output)
   kestrov_source_commit("${source_dir}" "${given}" commit)
+  if(ARGC GREATER 4)
+    set(${ARGV4} "${commit}" PARENT_SCOPE)
+  endif()
   set(text "// Written by cmake/source_commit.cmake for the version block.\n"
     "#define KESTROV_SOURCE_COMMIT \"${commit}\"\n#define KESTROV_SUPPORT_ADDRESS_TEXT \"${address}\"\n")
   string(JOIN "" text ${text})
