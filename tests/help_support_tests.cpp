@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,34 +170,6 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
   }
 }
 
-// While it lives, Wine's browser for the shell's web addresses (WineBrowser's Browsers) is `browsers`, in place of the
-// harness's stand-in browser, which it puts back at the end.
-class WineBrowserSetting {
- public:
-  explicit WineBrowserSetting(const char* browsers) {
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) !=
-        ERROR_SUCCESS)
-      return;
-    if (RegQueryValueExA(key_, "Browsers", nullptr, nullptr, reinterpret_cast<BYTE*>(saved_), &size_) != ERROR_SUCCESS)
-      return;
-    set_ = RegSetValueExA(key_, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browsers),
-                          static_cast<DWORD>(std::strlen(browsers) + 1)) == ERROR_SUCCESS;
-  }
-  ~WineBrowserSetting() {
-    if (set_) RegSetValueExA(key_, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_), size_);
-    if (key_) RegCloseKey(key_);
-  }
-  WineBrowserSetting(const WineBrowserSetting&) = delete;
-  WineBrowserSetting& operator=(const WineBrowserSetting&) = delete;
-  bool set() const { return set_; }
-
- private:
-  HKEY key_ = nullptr;
-  char saved_[1024] = {};
-  DWORD size_ = sizeof saved_;
-  bool set_ = false;
-};
-
 // The processes that a process and whatever it starts start from now on, as a job object around it reports them: a
 // process started by one in a job is in the job too, and the job posts a message for each to its completion port.
 class StartedProcesses {
@@ -254,7 +225,8 @@ std::string SupportCall(HWND window) {
 // does not exist, after it has started its handler for web addresses (winebrowser) as the tool's child.
 TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
   ASSERT_TRUE(StartedWithDllOverrides("shell32=n,b"));
-  WineBrowserSetting browser("/nonexistent/browser");
+  // Wine's browser for the shell's web addresses, in place of the harness's stand-in browser.
+  ScopedRegistryValue browser(HKEY_CURRENT_USER, "Software\\Wine\\WineBrowser", "Browsers", "/nonexistent/browser");
   ASSERT_TRUE(browser.set());
   const std::string shellLog = scratch / "shell.log";
   const struct {

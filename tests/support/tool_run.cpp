@@ -149,37 +149,38 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
   return starts;
 }
 
-namespace {
-constexpr char kHttpsCommand[] = "https\\shell\\open\\command";
+ScopedRegistryValue::ScopedRegistryValue(HKEY root, const char* subkey, const char* name, const std::string& value)
+    : root_(root), subkey_(subkey), name_(name) {
+  HKEY key;
+  if (RegCreateKeyExA(root_, subkey_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  char saved[2048] = {};
+  DWORD size = sizeof saved;
+  hadValue_ = RegQueryValueExA(key, name_.c_str(), nullptr, &savedType_, reinterpret_cast<BYTE*>(saved), &size) ==
+              ERROR_SUCCESS;
+  if (hadValue_) saved_.assign(saved, size);
+  set_ = RegSetValueExA(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+}
+
+ScopedRegistryValue::~ScopedRegistryValue() {
+  HKEY key;
+  if (!set_ || RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (hadValue_)
+    RegSetValueExA(key, name_.c_str(), 0, savedType_, reinterpret_cast<const BYTE*>(saved_.data()),
+                   static_cast<DWORD>(saved_.size()));
+  else
+    RegDeleteValueA(key, name_.c_str());
+  RegCloseKey(key);
 }
 
 // In HKCR, where the prefix keeps the command it had (Wine's winebrowser); a key that 32-bit and 64-bit programs share,
 // so the 64-bit desktop shell reads what a 32-bit driver wrote.
-UrlHandlerRegistration::UrlHandlerRegistration(const std::string& log) {
-  HKEY key;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kHttpsCommand, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  char saved[2048] = {};
-  DWORD size = sizeof saved, type = 0;
-  hadCommand_ = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS;
-  if (hadCommand_) saved_.assign(saved, size);
-  const std::string command = "\"" + HelperPath("url_handler.exe") + "\" \"" + log + "\" \"%1\"";
-  registered_ = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                               static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS;
-  RegCloseKey(key);
-}
-
-UrlHandlerRegistration::~UrlHandlerRegistration() {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kHttpsCommand, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (hadCommand_)
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_.data()),
-                   static_cast<DWORD>(saved_.size()));
-  else
-    RegDeleteValueA(key, nullptr);
-  RegCloseKey(key);
-}
+UrlHandlerRegistration::UrlHandlerRegistration(const std::string& log)
+    : command_(HKEY_CLASSES_ROOT, "https\\shell\\open\\command", "",
+               "\"" + HelperPath("url_handler.exe") + "\" \"" + log + "\" \"%1\"") {}
 
 std::vector<UrlHandlerStart> UrlHandlerStarts(const std::string& log) {
   std::vector<UrlHandlerStart> starts;

@@ -107,19 +107,32 @@ struct SimulatorStart {
 };
 std::vector<SimulatorStart> SimulatorStarts(const std::string& log);
 
+// While it lives, the string value `name` ("": the key's default) of `subkey` under `root` is `value`, the key made if
+// need be; what the value was is put back at the end, or the value removed where there was none.
+class ScopedRegistryValue {
+ public:
+  ScopedRegistryValue(HKEY root, const char* subkey, const char* name, const std::string& value);
+  ~ScopedRegistryValue();
+  ScopedRegistryValue(const ScopedRegistryValue&) = delete;
+  ScopedRegistryValue& operator=(const ScopedRegistryValue&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  HKEY root_;
+  std::string subkey_, name_, saved_;
+  DWORD savedType_ = REG_SZ;
+  bool hadValue_ = false, set_ = false;
+};
+
 // While it lives, the stand-in handler (url_handler.exe) is the shell's command for https addresses, in place of the
 // one the prefix had, which it puts back at the end.
 class UrlHandlerRegistration {
  public:
   explicit UrlHandlerRegistration(const std::string& log);
-  ~UrlHandlerRegistration();
-  UrlHandlerRegistration(const UrlHandlerRegistration&) = delete;
-  UrlHandlerRegistration& operator=(const UrlHandlerRegistration&) = delete;
-  bool registered() const { return registered_; }
+  bool registered() const { return command_.set(); }
 
  private:
-  std::string saved_;
-  bool hadCommand_ = false, registered_ = false;
+  ScopedRegistryValue command_;
 };
 
 // One start of the stand-in handler, as it logged it.
