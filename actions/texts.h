@@ -1,4 +1,4 @@
-// Every text the actions show or hand to the system, in one place (code page 936 after compilation).
+// Every text the actions show or hand to the system, in one place (UTF-8, as the sources are).
 #pragma once
 
 #include "actions/publishers.h"

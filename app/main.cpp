@@ -3,7 +3,8 @@
 #include "app/main_window.h"
 #include "platform/platform.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+// wWinMain (linked with -municode): the C runtime then reads the command line and start-up record as UTF-16 too.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   StartPlatform();
   // The definition is compiled in, so reading it cannot fail.
   OnProgramStart();
@@ -16,12 +17,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (IsWindow(window)) {
     MSG message = {};
     BOOL got;
-    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
       if (PreTranslateWindowKey(&message)) continue;
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
-    // GetMessageA fails (-1) without a WM_QUIT to carry a code: the tool then ends as on a failure.
+    // GetMessageW fails (-1) without a WM_QUIT to carry a code: the tool then ends as on a failure.
     exitCode = got == 0 ? static_cast<int>(message.wParam) : -1;
   }
 

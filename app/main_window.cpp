@@ -7,6 +7,7 @@
 #include "app/paint.h"
 #include "app/window_definition.h"
 #include "platform/platform.h"
+#include "platform/wide.h"
 #include "resources/resource_ids.h"
 
 #include <cstdlib>
@@ -35,7 +36,7 @@ struct MainWindowState {
 };
 
 MainWindowState* StateOf(HWND window) {
-  return reinterpret_cast<MainWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return reinterpret_cast<MainWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 const ElementDefinition& Definition(int element) { return kMainWindowDefinition[element]; }
@@ -74,9 +75,9 @@ void MoveFocus(HWND window, bool forward) {
 // Handles what is already queued, with or without the event hold.
 void ProcessWaitingMessages() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
 }
 
@@ -85,13 +86,13 @@ BOOL OnNcCreate(HWND window, LPCREATESTRUCT create) {
   void* memory = std::calloc(1, sizeof(MainWindowState));
   if (!memory) return FALSE;
   auto* state = new (memory) MainWindowState();
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-  return FORWARD_WM_NCCREATE(window, create, DefWindowProcA);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  return FORWARD_WM_NCCREATE(window, create, DefWindowProcW);
 }
 
 void OnNcDestroy(HWND window) {
   MainWindowState* state = StateOf(window);
-  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   if (state) {
     ReleasePaintState(&state->paint);
     state->~MainWindowState();  // the icons go with the state
@@ -127,7 +128,7 @@ void OnActivate(HWND window, UINT state, HWND other, BOOL minimized) {
     HWND focus = GetFocus();
     StateOf(window)->remembered = IsChild(window, focus) ? focus : nullptr;
   }
-  FORWARD_WM_ACTIVATE(window, state, other, minimized, DefWindowProcA);
+  FORWARD_WM_ACTIVATE(window, state, other, minimized, DefWindowProcW);
 }
 
 // Log-off asks whether the tool may end: the close has no handler to refuse it.
@@ -144,7 +145,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     HANDLE_MSG(window, WM_ACTIVATE, OnActivate);
     HANDLE_MSG(window, WM_QUERYENDSESSION, OnQueryEndSession);
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 HWND CreateControl(HWND window, HINSTANCE instance, int element) {
@@ -154,9 +155,10 @@ HWND CreateControl(HWND window, HINSTANCE instance, int element) {
   if (control.flags & kDisabled) style |= WS_DISABLED;
   const bool button = control.kind == ElementKind::PushButton;
   if (button) style |= kButtonStyle;
-  HWND created = CreateWindowExA(
-      0, button ? "BUTTON" : kLabelClass, control.text, style, control.left, control.top, control.width, control.height,
-      window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(element))), instance, nullptr);
+  HWND created =
+      CreateWindowExW(0, button ? L"BUTTON" : kLabelClass, WideText(control.text).get(), style, control.left,
+                      control.top, control.width, control.height, window,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIdOf(element))), instance, nullptr);
   if (created) SetWindowFont(created, GetStockObject(DEFAULT_GUI_FONT), FALSE);
   return created;
 }
@@ -164,16 +166,17 @@ HWND CreateControl(HWND window, HINSTANCE instance, int element) {
 }  // namespace
 
 bool RegisterWindowClasses(HINSTANCE instance) {
-  WNDCLASSA main = {};
+  // Unicode classes: their windows take and give their texts as UTF-16.
+  WNDCLASSW main = {};
   main.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
   main.lpfnWndProc = MainWindowProc;
   main.hInstance = instance;
-  main.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   main.lpszClassName = kMainWindowClass;
-  WNDCLASSA label = main;
+  WNDCLASSW label = main;
   label.lpfnWndProc = LabelProc;
   label.lpszClassName = kLabelClass;
-  return RegisterClassA(&main) && RegisterClassA(&label);
+  return RegisterClassW(&main) && RegisterClassW(&label);
 }
 
 bool LoadStartWindow(HINSTANCE instance, HWND* result) {
@@ -182,8 +185,8 @@ bool LoadStartWindow(HINSTANCE instance, HWND* result) {
   const ElementDefinition& frame = Definition(0);
   const int x = (GetSystemMetrics(SM_CXSCREEN) - frame.width) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - frame.height) / 2;
-  HWND window = CreateWindowExA(0, kMainWindowClass, frame.text, kMainWindowStyle, x, y, frame.width, frame.height,
-                                nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExW(0, kMainWindowClass, WideText(frame.text).get(), kMainWindowStyle, x, y, frame.width,
+                                frame.height, nullptr, nullptr, instance, nullptr);
   *result = window;
   if (!window) return false;
   RECT outer;
@@ -193,11 +196,12 @@ bool LoadStartWindow(HINSTANCE instance, HWND* result) {
   SetWindowFont(window, GetStockObject(DEFAULT_GUI_FONT), FALSE);
 
   MainWindowState* state = StateOf(window);
-  // A missing icon is sent as null: the frame then shows the system's default.
+  // A missing icon is sent as null: the frame then shows the system's default. L"" makes the name that the .rc shares a
+  // wide string.
   for (int i = 0; i < kIconCount; ++i) {
     state->icons[i].reset(static_cast<HICON>(
-        LoadImageA(instance, APP_ICON_NAME, IMAGE_ICON, kIconSizes[i].size, kIconSizes[i].size, LR_DEFAULTCOLOR)));
-    SendMessageA(window, WM_SETICON, kIconSizes[i].which, reinterpret_cast<LPARAM>(state->icons[i].get()));
+        LoadImageW(instance, L"" APP_ICON_NAME, IMAGE_ICON, kIconSizes[i].size, kIconSizes[i].size, LR_DEFAULTCOLOR)));
+    SendMessageW(window, WM_SETICON, kIconSizes[i].which, reinterpret_cast<LPARAM>(state->icons[i].get()));
   }
   for (int element = kElementCount - 1; element >= 1; --element) {
     state->controls[element] = CreateControl(window, instance, element);
@@ -221,8 +225,9 @@ bool LoadStartWindow(HINSTANCE instance, HWND* result) {
 bool PreTranslateWindowKey(const MSG* message) {
   if (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN) return false;
   HWND window = GetAncestor(message->hwnd, GA_ROOT);
-  char name[sizeof kMainWindowClass + 1];
-  if (!window || !GetClassNameA(window, name, sizeof name) || lstrcmpA(name, kMainWindowClass) != 0) return false;
+  wchar_t name[sizeof kMainWindowClass / sizeof kMainWindowClass[0] + 1];
+  if (!window || !GetClassNameW(window, name, sizeof name / sizeof name[0]) || lstrcmpW(name, kMainWindowClass) != 0)
+    return false;
   if (!IsWindowEnabled(message->hwnd)) return false;
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
   switch (message->wParam) {
@@ -232,7 +237,7 @@ bool PreTranslateWindowKey(const MSG* message) {
       return true;
     case VK_ESCAPE:
       if (ctrl || shift || alt) return false;
-      SendMessageA(window, WM_CLOSE, 0, 0);
+      SendMessageW(window, WM_CLOSE, 0, 0);
       return true;
   }
   return false;

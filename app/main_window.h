@@ -16,7 +16,7 @@ bool LoadStartWindow(HINSTANCE instance, HWND* window);
 bool PreTranslateWindowKey(const MSG* message);
 
 // The window classes' names, also seen by the label window.
-constexpr char kMainWindowClass[] = "KestrovRepairWindow";
-constexpr char kLabelClass[] = "KestrovRepairLabel";
+constexpr wchar_t kMainWindowClass[] = L"KestrovRepairWindow";
+constexpr wchar_t kLabelClass[] = L"KestrovRepairLabel";
 
 LRESULT CALLBACK LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

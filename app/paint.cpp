@@ -15,7 +15,7 @@ void LoadPicture(HWND window, HDC dc, PaintState* state) {
   const void* bytes;
   size_t size;
   Picture picture;
-  HMODULE module = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+  HMODULE module = reinterpret_cast<HMODULE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
   if (!EmbeddedPictureBytes(module, &bytes, &size) || !DecodePicture(bytes, size, &picture)) return;
 
   BITMAPINFO info = {};
@@ -85,15 +85,15 @@ void PaintLabel(HWND label) {
   GetClientRect(label, &client);
   if (IntersectRect(&fill, &client, &clip)) FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 
-  const int length = GetWindowTextLengthA(label);
+  const int length = GetWindowTextLengthW(label);
   if (length <= 0) return;
   Buffer text;
-  if (!text.Allocate(static_cast<size_t>(length) + 1)) return;
-  char* chars = reinterpret_cast<char*>(text.data());
-  const int read = GetWindowTextA(label, chars, length + 1);
+  if (!text.Allocate((static_cast<size_t>(length) + 1) * sizeof(wchar_t))) return;
+  wchar_t* chars = reinterpret_cast<wchar_t*>(text.data());
+  const int read = GetWindowTextW(label, chars, length + 1);
   if (read <= 0) return;
   Selection font(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, chars, read, &client, kLabelTextFormat);
+  DrawTextW(dc, chars, read, &client, kLabelTextFormat);
 }

@@ -70,7 +70,7 @@ bool DecodePicture(const void* bytes, size_t size, Picture* picture) {
 }
 
 bool EmbeddedPictureBytes(HMODULE module, const void** bytes, size_t* size) {
-  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDR_BACKGROUND_PICTURE), RT_RCDATA);
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDR_BACKGROUND_PICTURE), RT_RCDATA);
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   *bytes = loaded ? LockResource(loaded) : nullptr;
   *size = *bytes ? SizeofResource(module, found) : 0;

@@ -9,25 +9,26 @@
 
 static LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) PostQuitMessage(0);
-  return DefWindowProcA(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // A Unicode window and message loop, as the tool has.
 #ifdef KESTROV_BARE_WITH_OLE_AND_SHELL
   // As the tool starts: OLE in this thread before the first window, and shell32 in the process (the tool imports it).
   OleInitialize(nullptr);
-  LoadLibraryA("shell32.dll");
+  LoadLibraryW(L"shell32.dll");
 #endif
-  WNDCLASSA type = {};
+  WNDCLASSW type = {};
   type.lpfnWndProc = BareProc;
   type.hInstance = instance;
   type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  type.lpszClassName = "BareWindow";
-  RegisterClassA(&type);
-  HWND window = CreateWindowExA(0, "BareWindow", "bare", WS_CAPTION | WS_SYSMENU, 365, 265, 293, 237, nullptr, nullptr,
-                                instance, nullptr);
+  type.lpszClassName = L"BareWindow";
+  RegisterClassW(&type);
+  HWND window = CreateWindowExW(0, L"BareWindow", L"bare", WS_CAPTION | WS_SYSMENU, 365, 265, 293, 237, nullptr,
+                                nullptr, instance, nullptr);
   ShowWindow(window, SW_SHOW);
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
   return 0;
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kRounds = 41;
 constexpr int kRepaintsPerRound = 100;
-constexpr char kBareClass[] = "KestrovBenchBareWindow";
+constexpr wchar_t kBareClass[] = L"KestrovBenchBareWindow";
 
 // What the bare window copies: a screen-compatible bitmap of its client size, selected into a memory DC.
 struct BareSource {
@@ -23,7 +23,7 @@ struct BareSource {
 BareSource bareSource;
 
 LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   BitBlt(dc, 0, 0, bareSource.width, bareSource.height, bareSource.memory, 0, 0, SRCCOPY);
@@ -66,14 +66,14 @@ double Median(std::vector<double> values) {
 
 void Drain() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
 }  // namespace
 
 int main() {
   // The main window is built here as the tool builds it, from the tool's resources linked into this program.
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   HWND tool = nullptr;
   if (!RegisterWindowClasses(instance) || !LoadStartWindow(instance, &tool) || !tool) {
     std::fprintf(stderr, "the main window could not be built\n");
@@ -86,17 +86,17 @@ int main() {
 
   // The floor: the tool's class styles, cursor and (absent) brush, its window styles and outer size, so the same
   // client size; placed where it overlaps neither the tool nor its controls.
-  WNDCLASSA type = {};
-  type.style = static_cast<UINT>(GetClassLongPtrA(tool, GCL_STYLE));
+  WNDCLASSW type = {};
+  type.style = static_cast<UINT>(GetClassLongPtrW(tool, GCL_STYLE));
   type.lpfnWndProc = BareProc;
   type.hInstance = instance;
-  type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   type.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   type.lpszClassName = kBareClass;
-  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(tool, GWL_STYLE));
-  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(tool, GWL_EXSTYLE));
-  HWND bare = RegisterClassA(&type)
-                  ? CreateWindowExA(exStyle, kBareClass, "bare", style & ~WS_VISIBLE, 0, 0, outer.right - outer.left,
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(tool, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(tool, GWL_EXSTYLE));
+  HWND bare = RegisterClassW(&type)
+                  ? CreateWindowExW(exStyle, kBareClass, L"bare", style & ~WS_VISIBLE, 0, 0, outer.right - outer.left,
                                     outer.bottom - outer.top, nullptr, nullptr, instance, nullptr)
                   : nullptr;
   RECT bareClient = {};

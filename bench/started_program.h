@@ -34,6 +34,7 @@ inline BOOL CALLBACK FindVisible(HWND window, LPARAM param) {
 inline bool StartProgram(const std::string& exe, StartedProgram* program) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  // The benchmarks' programs lie in the build folder, whose path is ASCII.
   std::string line = "\"" + exe + "\"";
   if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &program->process))
     return false;

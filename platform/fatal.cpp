@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/win32.h"
+#include "platform/wide.h"
 
 namespace {
 int g_eventHold = 0;
@@ -19,8 +19,9 @@ void RaiseFatalError(const char* message) {
   static const char kLead[] = "错误信息：";
   static const char kTail[] = "\r\n";
   const size_t messageLength = message ? std::strlen(message) : 0;
-  // Built by hand, not with JoinText: running out of memory is one of the
-  // reasons to be here, and the report must not raise itself again.
+  // Built by hand, and turned into UTF-16 without WideText: running out of memory is one of the reasons to be here,
+  // and the report must not raise itself again. Every report the tool raises fits the buffer on the stack; a longer
+  // one takes memory, and without it the header stands alone.
   char* report = static_cast<char*>(std::malloc(sizeof kHeader + sizeof kLead + sizeof kTail + messageLength));
   if (report) {
     char* end = report;
@@ -32,7 +33,19 @@ void RaiseFatalError(const char* message) {
     }
     *end = '\0';
   }
+  wchar_t onStack[256], caption[8];
+  wchar_t* wide = onStack;
+  if (report && WideInto(report, onStack, sizeof onStack / sizeof onStack[0]) < 0) {
+    const size_t capacity = std::strlen(report) + 1;  // UTF-16 never takes more units than UTF-8 takes bytes
+    wide = static_cast<wchar_t*>(std::malloc(capacity * sizeof(wchar_t)));
+    if (wide) WideInto(report, wide, static_cast<int>(capacity));
+  }
+  if (!report || !wide) {
+    wide = onStack;
+    WideInto(kHeader, onStack, sizeof onStack / sizeof onStack[0]);
+  }
+  WideInto("错误", caption, sizeof caption / sizeof caption[0]);
   // Not task-modal: a main window on screen stays enabled, its events dropped by the hold.
-  MessageBoxA(nullptr, report ? report : kHeader, "错误", MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, wide, caption, MB_OK | MB_ICONERROR);
   ExitProcess(static_cast<UINT>(-1));
 }

@@ -3,8 +3,12 @@
 
 #include <initializer_list>
 
-// A text is a zero-terminated ANSI string in code page 936. A null text counts
-// as the empty text wherever an operation takes one. Texts returned by
+// A text is a zero-terminated string of UTF-8, the tool's one encoding inside:
+// the literals of its sources, the run directory and every text it joins. Its
+// length is counted in bytes. The operations hand texts and paths to Windows as
+// UTF-16 through the wide functions (platform/wide.h), whatever the system's
+// ANSI code page, so every character reaches Windows as it stands. A null text
+// counts as the empty text wherever an operation takes one. Texts returned by
 // GetRunDirectory and JoinText are new and are released with FreeText.
 
 void StartPlatform();

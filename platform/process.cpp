@@ -1,9 +1,10 @@
 // File copies and started programs.
 #include "platform/platform.h"
-#include "platform/win32.h"
+#include "platform/texts.h"
+#include "platform/wide.h"
 
 bool CopyFileReplacing(const char* source, const char* destination) {
-  return CopyFileA(source ? source : "", destination ? destination : "", FALSE) != 0;
+  return CopyFileW(WideText(source).get(), WideText(destination).get(), FALSE) != 0;
 }
 
 namespace {
@@ -15,23 +16,23 @@ constexpr WORD kShowWindowForStyle[] = {
 constexpr int kStyleCount = sizeof kShowWindowForStyle / sizeof kShowWindowForStyle[0];
 
 #ifndef _WIN64
-static_assert(sizeof(STARTUPINFOA) == 68, "STARTUPINFOA of the 32-bit tool");
+static_assert(sizeof(STARTUPINFOW) == 68, "STARTUPINFOW of the 32-bit tool");
 #endif
 
 // Starts `application` (null: the program the command line names, found by the system's search) with
 // `commandLine`, in `directory` (null: the tool's current directory).
 bool StartProgram(const char* application, const char* commandLine, const char* directory, bool wait, int windowStyle) {
   const int code = windowStyle < 1 ? 1 : windowStyle > kStyleCount ? kStyleCount : windowStyle;
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = kShowWindowForStyle[code - 1];
   PROCESS_INFORMATION process = {};
-  // CreateProcessA wants a writable command line; the copy carries the same bytes.
-  char* writable = JoinText({commandLine});
+  // CreateProcessW wants a writable command line: the wide copy is one.
+  const WideText command(commandLine);
   const BOOL created =
-      CreateProcessA(application, writable, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup, &process);
-  FreeText(writable);
+      CreateProcessW(application ? WideText(application).get() : nullptr, command.get(), nullptr, nullptr, FALSE, 0,
+                     nullptr, directory ? WideText(directory).get() : nullptr, &startup, &process);
   if (!created) return false;
   if (wait)
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -49,13 +50,12 @@ bool RunProgram(const char* commandLine, bool wait, int windowStyle) {
 }
 
 bool RunSystemProgram(const char* program, const char* commandLine) {
-  // The system folder as the system reports it: for a 32-bit tool on 64-bit Windows this names System32, and the
-  // system runs SysWOW64's program from it.
-  char folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryA(folder, sizeof folder);
-  if (!length || length >= sizeof folder) return false;
+  // For a 32-bit tool on 64-bit Windows the folder is named System32, and the system runs SysWOW64's program from it.
+  char* folder = SystemFolder();
+  if (!folder) return false;
   char* application = JoinText({folder, "\\", program});
   const bool started = StartProgram(application, commandLine, folder, false, kDefaultWindowStyle);
   FreeText(application);
+  FreeText(folder);
   return started;
 }

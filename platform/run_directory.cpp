@@ -3,20 +3,10 @@
 
 #include <cstring>
 
-#include "platform/win32.h"
-
 int RunDirectoryLength(const char* path) {
-  int lastBackslash = 0;
-  for (const char* p = path; *p; ++p) {
-    // The trail byte of a double-byte character may be 0x5C; it is not a backslash.
-    if (IsDBCSLeadByte(static_cast<BYTE>(*p))) {
-      if (!p[1]) break;
-      ++p;
-    } else if (*p == '\\') {
-      lastBackslash = static_cast<int>(p - path);
-    }
-  }
-  return lastBackslash;
+  // In UTF-8 every byte of a character beyond ASCII is 0x80 or above: a 0x5C byte is always a backslash.
+  const char* last = std::strrchr(path, '\\');
+  return last ? static_cast<int>(last - path) : 0;
 }
 
 void CurrentDirectoryFor(const char* runDirectory, char* out) {

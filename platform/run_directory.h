@@ -1,9 +1,8 @@
 // Derivation of the run directory from the executable's path, apart so it can be checked on any path.
 #pragma once
 
-// Returns the length of the run directory inside `path`: the bytes before its
-// last backslash, read as double-byte text in the ANSI code page; 0 when the
-// path has no backslash.
+// Returns the length of the run directory inside `path` (a text): the bytes before
+// its last backslash; 0 when the path has no backslash.
 int RunDirectoryLength(const char* path);
 
 // The folder to make current for a run directory: the run directory itself,

@@ -1,6 +1,6 @@
 // Message boxes and the opening of web pages.
 #include "platform/platform.h"
-#include "platform/win32.h"
+#include "platform/wide.h"
 
 // After windows.h, which the lean build keeps from including them.
 #include <exdisp.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-// Message result code for each MessageBoxA result from IDOK (1) to IDNO (7).
+// Message result code for each MessageBoxW result from IDOK (1) to IDNO (7).
 constexpr int kResultCodeFor[] = {0, 1, 2, 3, 4, 5, 6};
 constexpr int kResultCount = sizeof kResultCodeFor / sizeof kResultCodeFor[0];
 
@@ -35,25 +35,17 @@ class ComPointer {
   Interface* pointer_ = nullptr;
 };
 
-// A BSTR made from a text in code page 936, freed when it goes out of scope; null when it cannot be made.
-class WideText {
+// A BSTR made from a text, freed when it goes out of scope; null when it cannot be made.
+class Bstr {
  public:
-  explicit WideText(const char* text) {
-    const int length = MultiByteToWideChar(936, 0, text, -1, nullptr, 0);
-    if (length <= 0) return;
-    text_ = SysAllocStringLen(nullptr, static_cast<UINT>(length - 1));
-    if (text_ && !MultiByteToWideChar(936, 0, text, -1, text_, length)) {
-      SysFreeString(text_);
-      text_ = nullptr;
-    }
-  }
-  ~WideText() { SysFreeString(text_); }
-  WideText(const WideText&) = delete;
-  WideText& operator=(const WideText&) = delete;
+  explicit Bstr(const char* text) : text_(SysAllocString(WideText(text).get())) {}
+  ~Bstr() { SysFreeString(text_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
   BSTR get() const { return text_; }
 
  private:
-  BSTR text_ = nullptr;
+  BSTR text_;
 };
 
 // Asks the desktop's shell to open `address`, so that the browser starts with the rights of the user's desktop, not
@@ -90,9 +82,9 @@ bool OpenThroughDesktopShell(const char* address) {
       FAILED(folderView->get_Application(application.out())) ||
       FAILED(application->QueryInterface(IID_IShellDispatch2, shell.outVoid())))
     return false;
-  // The address and the verb are ASCII, the conversion from code page 936 keeps them as they are. No parameters and
-  // no folder: VT_EMPTY, which VariantInit leaves, is the documented "not given" of an optional argument.
-  const WideText file(address), verb("open");
+  // No parameters and no folder: VT_EMPTY, which VariantInit leaves, is the documented "not given" of an optional
+  // argument.
+  const Bstr file(address), verb("open");
   if (!file.get() || !verb.get()) return false;
   VARIANT parameters, directory, operation, show;
   VariantInit(&parameters);
@@ -112,14 +104,14 @@ int ShowMessage(const char* message, unsigned style) { return ShowMessage(messag
 
 int ShowMessage(const char* message, unsigned style, const char* caption) {
   if (!(style & MB_SYSTEMMODAL)) style |= MB_TASKMODAL;
-  const int pressed = MessageBoxA(nullptr, message ? message : "", caption ? caption : "", style);
+  const int pressed = MessageBoxW(nullptr, WideText(message).get(), WideText(caption).get(), style);
   // A box with OK alone has one answer. Closed by Esc or by its close box, Windows reports IDOK for it, Wine IDCANCEL.
   if ((style & MB_TYPEMASK) == MB_OK) return 0;
   return pressed >= IDOK && pressed < IDOK + kResultCount ? kResultCodeFor[pressed - IDOK] : 0;
 }
 
 void OpenWebPage(const char* address) {
-  if (OpenThroughDesktopShell(address ? address : "")) return;
-  HWND browser = FindWindowExA(nullptr, nullptr, nullptr, "Microsoft Internet Explorer");
-  ShellExecuteA(browser, "open", address ? address : "", nullptr, nullptr, SW_SHOWNORMAL);
+  if (OpenThroughDesktopShell(address)) return;
+  HWND browser = FindWindowExW(nullptr, nullptr, nullptr, L"Microsoft Internet Explorer");
+  ShellExecuteW(browser, L"open", WideText(address).get(), nullptr, nullptr, SW_SHOWNORMAL);
 }

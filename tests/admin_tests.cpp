@@ -2,7 +2,7 @@
 // window, and the fatal reports when IsUserAnAdmin cannot be bound and when memory for a text runs out.
 //
 // Wine answers "administrator" to everyone, so each test puts the stand-in in the tool's folder as shell32.dll; its
-// IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteA, is appended to
+// IsUserAnAdmin answers KESTROV_IS_ADMIN_ANSWER, and every call to it, and to ShellExecuteW, is appended to
 // KESTROV_SHELL_LOG. WINEDLLOVERRIDES=shell32=n,b makes the tool take it. The tool has the desktop's shell open the
 // support page, which the stand-in does not see: a stand-in handler for https records that. Wine 8 reads the load
 // order from the Unix environment a process was started with, and a Wine program started by another inherits its
@@ -30,14 +30,14 @@ constexpr char kWarningCaption[] = "信息提示";
 // let go again without a click.
 bool QueueTakenWhileOpen(HWND box) {
   HWND ok = GetDlgItem(box, IDOK);
-  if (!PostMessageA(ok, BM_SETSTATE, TRUE, 0)) return false;
+  if (!PostMessageW(ok, BM_SETSTATE, TRUE, 0)) return false;
   const bool taken = WaitUntil(
       [&] {
         DWORD_PTR state = 0;
-        return SendMessageTimeoutA(ok, BM_GETSTATE, 0, 0, SMTO_NORMAL, 5000, &state) && (state & BST_PUSHED);
+        return SendMessageTimeoutW(ok, BM_GETSTATE, 0, 0, SMTO_NORMAL, 5000, &state) && (state & BST_PUSHED);
       },
       5000);
-  PostMessageA(ok, BM_SETSTATE, FALSE, 0);
+  PostMessageW(ok, BM_SETSTATE, FALSE, 0);
   return taken && IsWindow(box);
 }
 
@@ -69,7 +69,7 @@ class AdminTest : public StandInShellTest {
     EXPECT_EQ(repair, WaitForFocus(window, repair, 1000)) << "focus once the window is shown";
 
     const size_t simulatorStarts = SimulatorStarts(simulatorLog).size();
-    PostMessageA(repair, BM_CLICK, 0, 0);
+    PostMessageW(repair, BM_CLICK, 0, 0);
     HWND notice = WaitForBox(tool.processId(), "信息：");
     ASSERT_NE(nullptr, notice) << "repair";
     EXPECT_EQ("将尝试打开模拟器，", ReadBox(notice).text);
@@ -86,7 +86,7 @@ class AdminTest : public StandInShellTest {
     ASSERT_TRUE(help.gone);
 
     const size_t pagesOpened = UrlHandlerStarts(handlerLog).size();
-    PostMessageA(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
+    PostMessageW(GetDlgItem(window, kSupportButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return UrlHandlerStarts(handlerLog).size() > pagesOpened; }, 15000)) << "support";
     EXPECT_EQ(kTestTreeSupportAddress, UrlHandlerStarts(handlerLog).back().address);
     EXPECT_EQ(STILL_ACTIVE, tool.waitExit(0));
@@ -116,7 +116,7 @@ TEST_F(AdminTest, AnyAnswerButOneWarnsOnceBeforeTheWindowIsShown) {
   // 2 is not TRUE: only exactly 1 counts as an administrator.
   for (const char* answer : {"0", "2", "-1"}) {
     SCOPED_TRACE(std::string("IsUserAnAdmin answers ") + answer);
-    DeleteFileA(shellLog.c_str());
+    RemoveFile(shellLog);
     const std::string environment = Environment(answer);
     ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND warning = WaitForBox(tool.processId(), kWarningCaption);
@@ -161,7 +161,7 @@ Capture IconPixels(HWND icon) {
 
 // The icon the system draws in a box of `style`, in a box this driver shows itself.
 Capture SystemBoxIcon(unsigned style) {
-  std::thread shower([style] { MessageBoxA(nullptr, kWarningText, "system icon", style); });
+  std::thread shower([style] { MessageBoxW(nullptr, Wide(kWarningText).c_str(), L"system icon", style); });
   Capture icon;
   if (HWND box = WaitForBox(GetCurrentProcessId(), "system icon")) {
     if (HWND shown = ReadBox(box).icon) icon = IconPixels(shown);
@@ -225,16 +225,17 @@ TEST_F(AdminTest, TheWarningAndTheFatalReportShowTheirSystemIcons) {
   }
 }
 
-// The tool built with an allocator that refuses blocks of one size (KESTROV_FAIL_ALLOCATION_BYTES): here 260, MAX_PATH,
-// the first block the tool asks for, to read its own path as it starts. With memory left, the report names the size;
-// when memory stays out (KESTROV_FAIL_ALLOCATION_FOR_GOOD), the report cannot have its own and still shows its header.
+// The tool built with an allocator that refuses blocks of one size (KESTROV_FAIL_ALLOCATION_BYTES): here 520, MAX_PATH
+// units of UTF-16, the first block the tool asks for, to read its own path as it starts. With memory left, the report
+// names the size; when memory stays out (KESTROV_FAIL_ALLOCATION_FOR_GOOD), the report cannot have its own and still
+// shows its header.
 TEST_F(AdminTest, MemoryThatCannotBeHadAtTheStartEndsTheToolThroughItsReportEvenWithoutMemoryForIt) {
   const struct {
     const char* memory;
     const char* forGood;
     const char* text;
   } cases[] = {
-      {"left for the report", "0", "运行时出错!\r\n\r\n错误信息：分配 260 字节内存失败!\r\n"},
+      {"left for the report", "0", "运行时出错!\r\n\r\n错误信息：分配 520 字节内存失败!\r\n"},
       {"gone for good", "1", "运行时出错!\r\n\r\n"},
   };
   LayOutSimulatorFolder(folder, Components::kLaidOut, HelperPath("KestrovRepairFailingAllocation.exe"));
@@ -242,7 +243,7 @@ TEST_F(AdminTest, MemoryThatCannotBeHadAtTheStartEndsTheToolThroughItsReportEven
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("memory ") + c.memory);
     const std::string environment = Environment(
-        "1", {"KESTROV_FAIL_ALLOCATION_BYTES=260", std::string("KESTROV_FAIL_ALLOCATION_FOR_GOOD=") + c.forGood});
+        "1", {"KESTROV_FAIL_ALLOCATION_BYTES=520", std::string("KESTROV_FAIL_ALLOCATION_FOR_GOOD=") + c.forGood});
     ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND report = WaitForBox(tool.processId(), "错误");
     ASSERT_NE(nullptr, report);
@@ -311,7 +312,7 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
   ASSERT_NE(nullptr, window) << "no main window: memory ran out before the repair";
   ASSERT_EQ(std::vector<std::string>{"IsUserAnAdmin -> 1"}, AdminQueries()) << "the stand-in shell32 records here";
 
-  PostMessageA(GetDlgItem(window, kRepairButton), BM_CLICK, 0, 0);
+  PostMessageW(GetDlgItem(window, kRepairButton), BM_CLICK, 0, 0);
   HWND report = WaitForBox(tool.processId(), "错误");
   ASSERT_NE(nullptr, report);
   const BoxView view = ReadBox(report);
@@ -323,7 +324,7 @@ TEST_F(AdminTest, MemoryThatCannotBeHadDuringARepairEndsTheToolThroughItsReport)
 
   for (int id : {kRepairButton, kHelpButton, kSupportButton}) {
     DWORD_PTR ignored = 0;
-    EXPECT_TRUE(SendMessageTimeoutA(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored))
+    EXPECT_TRUE(SendMessageTimeoutW(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored))
         << "button " << id << " is still busy with its click";
   }
   EXPECT_EQ(1, BoxesOf(tool.processId())) << "a box besides the report";

@@ -28,7 +28,7 @@ COLORREF ReferenceAt(int x, int y) {
 class ToolResources {
  public:
   explicit ToolResources(const std::string& exe = BuiltTool())
-      : module_(LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+      : module_(LoadLibraryExW(Wide(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
   ~ToolResources() {
     if (module_) FreeLibrary(module_);
   }
@@ -134,17 +134,17 @@ TEST(Picture, DamagedStreamsFailCleanlyAndHoldNothing) {
 
 // ---- Resources ------------------------------------------------------------------
 
-BOOL CALLBACK TakeFirstName(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
+BOOL CALLBACK TakeFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
   *reinterpret_cast<std::string*>(found) =
-      IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<UINT_PTR>(name)) : name;
+      IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<UINT_PTR>(name)) : Utf8(name);
   return FALSE;
 }
-BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR found) {
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
   reinterpret_cast<std::vector<WORD>*>(found)->push_back(language);
   return TRUE;
 }
-BOOL CALLBACK CollectSize(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR found) {
-  reinterpret_cast<std::vector<DWORD>*>(found)->push_back(SizeofResource(module, FindResourceA(module, name, type)));
+BOOL CALLBACK CollectSize(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR found) {
+  reinterpret_cast<std::vector<DWORD>*>(found)->push_back(SizeofResource(module, FindResourceW(module, name, type)));
   return TRUE;
 }
 
@@ -152,14 +152,14 @@ TEST(Resources, FirstIconGroupIsDefaultIconLanguageNeutralWithOne128PixelImage) 
   ToolResources tool;
   ASSERT_NE(nullptr, tool.get());
   std::string first;
-  EnumResourceNamesA(tool.get(), RT_GROUP_ICON, TakeFirstName, reinterpret_cast<LONG_PTR>(&first));
+  EnumResourceNamesW(tool.get(), RT_GROUP_ICON, TakeFirstName, reinterpret_cast<LONG_PTR>(&first));
   EXPECT_EQ("DEFAULT_ICON", first);
   std::vector<WORD> languages;
-  EnumResourceLanguagesA(tool.get(), RT_GROUP_ICON, "DEFAULT_ICON", CollectLanguage,
+  EnumResourceLanguagesW(tool.get(), RT_GROUP_ICON, L"DEFAULT_ICON", CollectLanguage,
                          reinterpret_cast<LONG_PTR>(&languages));
   EXPECT_EQ(std::vector<WORD>{MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)}, languages);
   std::vector<DWORD> images;
-  EnumResourceNamesA(tool.get(), RT_ICON, CollectSize, reinterpret_cast<LONG_PTR>(&images));
+  EnumResourceNamesW(tool.get(), RT_ICON, CollectSize, reinterpret_cast<LONG_PTR>(&images));
   EXPECT_EQ(std::vector<DWORD>{67624}, images) << "one 128x128 32-bit image with its AND mask";
 }
 
@@ -183,7 +183,7 @@ Capture CaptureClient(HWND window) {
     UpdateWindow(window);
     Sleep(150);
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     if (!CaptureScreen(ClientOnScreen(window), &now)) continue;
     if (now.width == last.width && now.height == last.height && now.rgb == last.rgb) break;
     last = now;
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PaintedWindow, ::testing::ValuesIn(kWindowSizes)
 // The tool's main window built in this process, from the tool's resources linked into the test: Wine answers some
 // questions about a window only in the window's own process. Null when it cannot be built.
 HWND BuildMainWindowHere() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   static const bool registered = RegisterWindowClasses(instance);
   HWND window = nullptr;
   return registered && LoadStartWindow(instance, &window) ? window : nullptr;
@@ -380,7 +380,7 @@ HWND BuildMainWindowHere() {
 void DestroyMainWindowHere(HWND window) {
   DestroyWindow(window);
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
   }  // the destroyed window's WM_QUIT
 }
 
@@ -393,12 +393,12 @@ TEST(WindowIcons, BigAndSmallIconsAreSetAt32And16Pixels) {
     int size;
   } icons[] = {{ICON_BIG, 32}, {ICON_SMALL, 16}};
   for (const auto& icon : icons) {
-    HICON handle = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, icon.which, 0));
+    HICON handle = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, icon.which, 0));
     ASSERT_NE(nullptr, handle) << icon.size;
     ICONINFO info = {};
     ASSERT_TRUE(GetIconInfo(handle, &info)) << icon.size;
     BITMAP colour = {};
-    GetObjectA(info.hbmColor, sizeof colour, &colour);
+    GetObjectW(info.hbmColor, sizeof colour, &colour);
     EXPECT_EQ(icon.size, colour.bmWidth);
     EXPECT_EQ(icon.size, colour.bmHeight);
     DeleteObject(info.hbmColor);
@@ -431,7 +431,7 @@ TEST(WindowCursor, IsTheArrowOverTheWindowAndEveryControl) {
       // The footer's strip shows only where the frame leaves room below y = 208.
       {"footer label", kFooterLabel, {100, client.bottom - 1}},
   };
-  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), wait = LoadCursorA(nullptr, IDC_WAIT);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), wait = LoadCursorW(nullptr, IDC_WAIT);
   for (const auto& p : points) {
     HWND under = p.id ? GetDlgItem(window, p.id) : window;
     if (p.id == kFooterLabel && client.bottom <= 208) {
@@ -446,9 +446,9 @@ TEST(WindowCursor, IsTheArrowOverTheWindowAndEveryControl) {
     WaitUntil(
         [&] {
           MSG message;
-          while (!moved && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+          while (!moved && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             moved = message.message == WM_MOUSEMOVE && message.hwnd == under;
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
           }
           return moved;
         },
@@ -567,7 +567,7 @@ TEST(CorruptPicture, ClientAreaIsButtonFaceAndTheButtonsStillWork) {
   const HelpBoxSeen box = ClickHelpAndClose(tool);
   ASSERT_TRUE(box.shown);
   EXPECT_TRUE(box.gone);
-  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  PostMessageW(tool.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, tool.waitExit());
 }
 

@@ -3,10 +3,14 @@
 
 Exits 0 when EXE is built for MACHINE (i386 or amd64), holds exactly one
 manifest resource (type 24), id 1, language 2052, whose bytes are the eleven
-lines below, and when no import of EXE (ordinary or delay-loaded) names
-IsUserAnAdmin, which the tool binds by name at run time. Exits 1 with one line
-per fault otherwise.
+lines below, when no import of EXE (ordinary or delay-loaded) names
+IsUserAnAdmin, which the tool binds by name at run time, and when EXE imports
+no ANSI function of Windows: none whose name ends in A beside a twin ending in
+W, as the import libraries of Windows' DLLs list them. Exits 1 with one line per
+fault otherwise.
 """
+import re
+import subprocess
 import sys
 
 import pefile
@@ -38,6 +42,18 @@ assert len(MANIFEST_LINES) == 11 and len(MANIFEST) == MANIFEST_SIZE, "the expect
 BOUND_AT_RUN_TIME = b"IsUserAnAdmin"
 MACHINES = {"i386": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
             "amd64": pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
+# mingw-w64's import libraries of Windows' DLLs, which name every function each DLL exports.
+TOOLCHAINS = {"i386": "i686-w64-mingw32", "amd64": "x86_64-w64-mingw32"}
+
+
+def exported_names(machine, dll):
+    """The functions that `dll` (such as b"KERNEL32.dll") exports, from its import library; empty when there is none."""
+    triple = TOOLCHAINS[machine]
+    library = f"/usr/{triple}/lib/lib{dll.decode().lower().removesuffix('.dll')}.a"
+    listed = subprocess.run([f"{triple}-nm", "--defined-only", library], capture_output=True, text=True)
+    # i686: __imp__CopyFileA@12; x86_64: __imp_CopyFileA.
+    prefix = "__imp__" if machine == "i386" else "__imp_"
+    return {m.group(1) for m in re.finditer(rf"^\S+ \S {prefix}(\w+?)(?:@\d+)?$", listed.stdout, re.M)}
 
 
 def manifest_entries(pe):
@@ -87,9 +103,15 @@ def check(exe_path, machine):
         elif data != MANIFEST:
             faults.append(f"manifest resource ({len(data)} bytes, {MANIFEST_SIZE} expected) differs at "
                           f"{first_difference(data)}")
+    exports = {}
     for library, name in imported_names(pe):
         if name == BOUND_AT_RUN_TIME:
             faults.append(f"{library.decode()} import names {name.decode()}; it must be bound at run time")
+        if name and name.endswith(b"A"):
+            exported = exports.setdefault(library, exported_names(machine, library))
+            if name.decode()[:-1] + "W" in exported:
+                faults.append(f"{library.decode()} import {name.decode()} is an ANSI function: the tool hands Windows "
+                              f"texts and paths in UTF-16, through {name.decode()[:-1]}W")
     return faults
 
 
@@ -106,7 +128,7 @@ def main(argv):
         print(f"{exe_path}: {fault}", file=sys.stderr)
     if not faults:
         print(f"{exe_path}: {machine}, one manifest, id 1, lang 2052, {MANIFEST_SIZE} bytes, the eleven lines expected; "
-              "no import of IsUserAnAdmin")
+              "no import of IsUserAnAdmin, no ANSI function")
     return 1 if faults else 0
 
 

@@ -3,9 +3,8 @@
 
 Checks BUILD_DIR/KestrovRepair.exe (the win32 preset's output): machine i386,
 GUI subsystem whose version Windows 7 accepts, ASLR and DEP with the
-relocations ASLR needs, imports from system DLLs only,
-ANSI functions wherever the tool's own code calls a function that has an A/W
-pair, no IsUserAnAdmin import, exactly the resources the tool needs (the
+relocations ASLR needs, imports from system DLLs only, no ANSI function
+and no IsUserAnAdmin import (check_manifest.py), exactly the resources the tool needs (the
 manifest, DEFAULT_ICON first, the picture, the version information of VERSION
 as the Properties sheet shows it, the commit it was built from, COMMIT when
 given, and its support address), and the size budget. Prints the size; exits 1
@@ -13,7 +12,6 @@ with one line per fault.
 """
 import os
 import re
-import subprocess
 import sys
 
 import pefile
@@ -25,10 +23,6 @@ WINDOWS_7 = (6, 1)
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "advapi32.dll"
 }
-PAIRED_DLLS = ("kernel32", "user32", "gdi32", "shell32")
-OWN_CODE = ("libkestrov_app.a", "libkestrov_platform.a", "CMakeFiles/KestrovRepair.dir/app/main.cpp.obj")
-NM = "i686-w64-mingw32-nm"
-IMPORT_LIBS = "/usr/i686-w64-mingw32/lib"
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 LANG_ZH_CN, CODE_PAGE_936 = 0x0804, 936
 VOS_NT_WINDOWS32, VFT_APP = 0x40004, 1
@@ -39,13 +33,6 @@ PUBLISHERS = ("飞鸢模拟论坛", "云岭仿真爱好者协会", "星河汉化
 # for sources that came without git; and the support address, in the only form the build takes.
 SOURCE_COMMIT = re.compile(r"[0-9a-f]{40}(-modified)?|unknown")
 SUPPORT_ADDRESS = re.compile(r"https://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?/kestrov")
-
-
-def imported_functions(paths, defined):
-    """Names behind the __imp_ symbols that `paths` define (import libraries) or leave undefined (own code)."""
-    output = subprocess.run([NM, "--defined-only" if defined else "--undefined-only", *paths],
-                            check=True, capture_output=True, text=True).stdout
-    return {m.group(1) for m in re.finditer(r"__imp__(\w+?)(?:@\d+)?$", output, re.M)}
 
 
 def resources(pe):
@@ -141,12 +128,6 @@ def check(build_dir, source_dir, version, commit=None):
         if library.dll.decode().lower() not in SYSTEM_DLLS:
             faults.append(f"imports from {library.dll.decode()}, which Windows does not carry")
 
-    own = imported_functions([os.path.join(build_dir, path) for path in OWN_CODE], defined=False)
-    paired = imported_functions([os.path.join(IMPORT_LIBS, f"lib{dll}.a") for dll in PAIRED_DLLS], defined=True)
-    for name in sorted(own):
-        if name.endswith("W") and name[:-1] + "A" in paired:
-            faults.append(f"the tool's own code calls {name}; the ANSI {name[:-1]}A is the one to call")
-
     found = resources(pe)
     if set(found) != {RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_VERSION, RT_MANIFEST}:
         faults.append(f"resource types {sorted(found)}, expected icon, icon group, picture, version information and "
@@ -181,7 +162,7 @@ def main(argv):
         print(f"release: {fault}", file=sys.stderr)
     if not faults:
         print(f"release: KestrovRepair.exe {size} bytes of a budget of {SIZE_BUDGET}; i386 GUI, system DLLs only, "
-              "ASLR and DEP, ANSI calls, manifest, DEFAULT_ICON, the picture and the version information of "
+              "ASLR and DEP, no ANSI function, manifest, DEFAULT_ICON, the picture and the version information of "
               f"{argv[3]}")
     return 1 if faults else 0
 

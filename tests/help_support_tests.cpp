@@ -53,7 +53,7 @@ bool WaitForLines(const std::string& path, size_t lines) {
 // the shell's call when the browser has started.
 bool Responsive(const ToolRun& tool) {
   DWORD_PTR result;
-  return SendMessageTimeoutA(tool.window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+  return SendMessageTimeoutW(tool.window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
 }
 
 // Clicks help, and expects the help box to be the tool's only box. Clicks are taken in the order they were posted, so a
@@ -72,15 +72,15 @@ class HelpSupportTest : public SimulatorFolderTest {
   void SetUp() override {
     SimulatorFolderTest::SetUp();
     LayOutSimulatorFolder(folder, Components::kMissing);
-    for (const char* name : {"browser.log", "browser.started", "browser.hold"}) DeleteFileA(BrowserFile(name).c_str());
+    for (const char* name : {"browser.log", "browser.started", "browser.hold"}) RemoveFile(BrowserFile(name));
   }
   void TearDown() override {
-    DeleteFileA(BrowserFile("browser.hold").c_str());
+    RemoveFile(BrowserFile("browser.hold"));
     SimulatorFolderTest::TearDown();
   }
 };
 
-// The tool with the stand-in shell32 beside it, which records each ShellExecuteA of the tool in `shellLog` and opens
+// The tool with the stand-in shell32 beside it, which records each ShellExecuteW of the tool in `shellLog` and opens
 // nothing; the stand-in handler for https records a page opened by the desktop's shell.
 class HelpSupportStandInShellTest : public StandInShellTest {
  protected:
@@ -118,11 +118,11 @@ TEST_F(HelpSupportTest, SupportHandsTheAddressToTheBrowserWithoutWaiting) {
   for (size_t click = 1; click <= 2; ++click) {
     // The browser gets the address and is held there until the driver lets it go; the tool answers meanwhile.
     ASSERT_TRUE(WriteFileBytes(BrowserFile("browser.hold"), "hold"));
-    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    PostMessageW(tool.control(kSupportButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitForLines(BrowserFile("browser.started"), click)) << "click " << click;
     EXPECT_TRUE(Responsive(tool)) << "click " << click;
     EXPECT_EQ(click - 1, Lines(BrowserLog())) << "the browser went on while held";
-    ASSERT_TRUE(DeleteFileA(BrowserFile("browser.hold").c_str()));
+    ASSERT_TRUE(RemoveFile(BrowserFile("browser.hold")));
     ASSERT_TRUE(WaitForLines(BrowserLog(), click)) << "click " << click;
     std::string log;
     ASSERT_TRUE(ReadFileBytes(BrowserLog(), &log));
@@ -153,7 +153,7 @@ TEST_F(HelpSupportTest, SupportHasTheDesktopShellOpenTheAddressOrElseOpensItItse
     ASSERT_TRUE(handler.registered());
     ToolRun tool(home + "\\KestrovRepair.exe");
     ASSERT_NE(nullptr, tool.window());
-    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    PostMessageW(tool.control(kSupportButton), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return !UrlHandlerStarts(log).empty(); }, 15000)) << "no handler started";
     const std::vector<UrlHandlerStart> starts = UrlHandlerStarts(log);
     ASSERT_EQ(1u, starts.size());
@@ -214,7 +214,7 @@ class StartedProcesses {
 std::string SupportCall(HWND window) {
   char handle[32];
   std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
-  return std::string("ShellExecuteA window=") + handle + " verb=open file=" + kTestTreeSupportAddress +
+  return std::string("ShellExecuteW window=") + handle + " verb=open file=" + kTestTreeSupportAddress +
          " parameters=<null> directory=<null> show=1";
 }
 
@@ -247,7 +247,7 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
     ASSERT_NE(nullptr, tool.window());
     StartedProcesses started(tool.processId());
     ASSERT_TRUE(started.watching());
-    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    PostMessageW(tool.control(kSupportButton), BM_CLICK, 0, 0);
     if (c.standInShell) {
       EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(shellLog).size() >= 2; }, 5000)) << "the call did not come";
       EXPECT_EQ(SupportCall(nullptr), ReadLogLines(shellLog).back());
@@ -261,10 +261,10 @@ TEST_F(HelpSupportTest, SupportShowsNothingWhenNoBrowserCanBeStarted) {
   EXPECT_FALSE(FileExists(BrowserLog()));
 }
 
-// Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteA with the
+// Where no desktop shell answers, the tool opens the page itself, with the call it always made: ShellExecuteW with the
 // verb "open", no parameters, no folder, a normally shown window. Its window is the one titled "Microsoft Internet
 // Explorer" when there is one, here one of the driver's, and none otherwise; looked for at each click.
-TEST_F(HelpSupportStandInShellTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteAItself) {
+TEST_F(HelpSupportStandInShellTest, WhereNoDesktopShellAnswersSupportCallsShellExecuteItself) {
   LayOutSimulatorFolder(folder, Components::kMissing, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
   PlaceStandInShell(folder);
   const std::string environment = Environment("1");
@@ -286,7 +286,7 @@ TEST_F(HelpSupportStandInShellTest, WhereNoDesktopShellAnswersSupportCallsShellE
                                          100, nullptr, nullptr, nullptr, nullptr)
                        : nullptr;
     ASSERT_EQ(click.browserWindow, browser != nullptr);
-    PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+    PostMessageW(tool.control(kSupportButton), BM_CLICK, 0, 0);
     std::vector<std::string> log;
     WaitUntil([&] { return (log = ReadLogLines(shellLog)).size() > lines; }, 5000);
     if (browser) DestroyWindow(browser);

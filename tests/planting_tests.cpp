@@ -28,11 +28,11 @@ class PlantingTest : public SimulatorFolderTest {
   void SetUp() override {
     ASSERT_TRUE(StartedWithDllOverrides(kOverrides));
     SimulatorFolderTest::SetUp();
-    SetEnvironmentVariableA("KESTROV_PLANTED_LOG", plantedLog.c_str());
+    SetEnvironmentVariableW(L"KESTROV_PLANTED_LOG", Wide(plantedLog).c_str());
   }
   void TearDown() override {
     SimulatorFolderTest::TearDown();
-    DeleteFileA(systemDependency.c_str());
+    RemoveFile(systemDependency);
   }
 
   // The libraries planted beside a tool in `home` that some program loaded, as their file names.
@@ -57,12 +57,12 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
   const std::string launchedFrom = scratch / "下载";
   ASSERT_TRUE(MakeFolders(launchedFrom));
   for (const std::string& planted : {folder + "\\regsvr32.exe", launchedFrom + "\\regsvr32.exe"})
-    ASSERT_TRUE(CopyFileA(HelperPath("standin_simulator.exe").c_str(), planted.c_str(), FALSE)) << planted;
+    ASSERT_TRUE(CopyFileOver(HelperPath("standin_simulator.exe"), planted)) << planted;
   {
     ToolRun tool(exe, ToolStart().StartedIn(launchedFrom.c_str()));
     ASSERT_NE(nullptr, tool.window());
     Repair(tool);
-    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    PostMessageW(tool.window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.waitExit());
   }
 
@@ -78,7 +78,7 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
 
   // The control: a program that names regsvr32 without its folder, started from the same folder, runs each plant.
   const std::string probeBesideThePlant = folder + "\\probe.exe";
-  ASSERT_TRUE(CopyFileA(HelperPath("probe.exe").c_str(), probeBesideThePlant.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileOver(HelperPath("probe.exe"), probeBesideThePlant));
   const struct {
     const char* name;
     std::string probe;
@@ -89,7 +89,7 @@ TEST_F(PlantingTest, RegistrationsRunTheSystemsRegsvr32NotOnePlantedBesideTheToo
   };
   for (const auto& c : controls) {
     SCOPED_TRACE(c.name);
-    DeleteFileA(simulatorLog.c_str());
+    RemoveFile(simulatorLog);
     Child probe = StartChild("\"" + c.probe + "\" run regsvr32 /s msstdfmt.dll", launchedFrom.c_str());
     ASSERT_EQ(0u, WaitChild(probe));
     const std::vector<SimulatorStart> ran = SimulatorStarts(simulatorLog);
@@ -111,14 +111,13 @@ TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
   const Component& needy = kComponents[2];
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA(registrationLog.c_str());
-    DeleteFileA(plantedLog.c_str());
+    RemoveFile(registrationLog);
+    RemoveFile(plantedLog);
     LayOutSimulatorFolder(folder);
-    ASSERT_TRUE(CopyFileA(HelperPath("standin_component_needy.dll").c_str(), SourceOf(folder, needy).c_str(), FALSE));
-    ASSERT_TRUE(
-        CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (folder + "\\kestrov_dependency.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileOver(HelperPath("standin_component_needy.dll"), SourceOf(folder, needy)));
+    ASSERT_TRUE(CopyFileOver(HelperPath("kestrov_dependency.dll"), folder + "\\kestrov_dependency.dll"));
     if (c.dependencyInSystemFolder) {
-      ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), systemDependency.c_str(), FALSE));
+      ASSERT_TRUE(CopyFileOver(HelperPath("kestrov_dependency.dll"), systemDependency));
     }
     ToolRun tool(exe);
     ASSERT_NE(nullptr, tool.window());
@@ -126,13 +125,13 @@ TEST_F(PlantingTest, AComponentDoesNotGetALibraryFromTheToolsFolder) {
     EXPECT_EQ(c.registered, Registrations(registrationLog));
     for (const std::string& line : ReadLogLines(plantedLog))
       EXPECT_EQ(std::string::npos, line.find(folder)) << "loaded from the tool's folder: " << line;
-    DeleteFileA(systemDependency.c_str());
+    RemoveFile(systemDependency);
   }
 
   // The control: the same regsvr32 on the same copy of the component, started in the tool's folder, loads the plant
   // and registers the component.
-  DeleteFileA(registrationLog.c_str());
-  DeleteFileA(plantedLog.c_str());
+  RemoveFile(registrationLog);
+  RemoveFile(plantedLog);
   ASSERT_TRUE(FileExists(SystemCopyOf(needy)));
   Child control =
       StartChild("\"" + SystemProgramFolder() + "\\regsvr32.exe\" /s " + SystemCopyOf(needy), folder.c_str());
@@ -161,18 +160,18 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
   } cases[] = {{kShipped, false}, {kWithoutLoaderUpdate, false}, {kUnrestricted, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.build.name);
-    DeleteFileA(plantedLog.c_str());
+    RemoveFile(plantedLog);
     const std::string home = scratch / c.build.name;
     LayOutSimulatorFolder(home, Components::kMissing, c.build.tool);
     // A library that user32 loads by name when the tool makes its windows, after the tool's entry point.
-    ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (home + "\\uxtheme.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileOver(HelperPath("kestrov_dependency.dll"), home + "\\uxtheme.dll"));
     ToolRun tool(home + "\\KestrovRepair.exe");
     ASSERT_NE(nullptr, tool.window());
     // A box makes more windows, of another class.
     const HelpBoxSeen box = ClickHelpAndClose(tool);
     ASSERT_TRUE(box.shown);
     ASSERT_TRUE(box.gone);
-    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    PostMessageW(tool.window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.waitExit());
     EXPECT_EQ(c.loaded ? std::set<std::string>{"uxtheme.dll"} : std::set<std::string>{}, LoadedFrom(home));
   }
@@ -180,7 +179,7 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
 
 // Code in the tool's process that loads a library by name once the tool runs: the stand-in shell32 does so when the
 // tool asks it whether the user is an administrator, as the real shell32 loads apphelp, which it delay-loads, when the
-// tool's ShellExecuteA runs it, and as the system loads oleacc when an accessibility client looks at a window.
+// tool's ShellExecuteW runs it, and as the system loads oleacc when an accessibility client looks at a window.
 TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheToolsFolder) {
   const std::vector<std::string> planted = {"kestrov_dependency.dll", "apphelp.dll", "oleacc.dll"};
   const struct {
@@ -197,20 +196,20 @@ TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheTools
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.build.name);
-    DeleteFileA(plantedLog.c_str());
+    RemoveFile(plantedLog);
     const std::string home = scratch / c.build.name;
     const std::string shellLog = scratch / (std::string(c.build.name) + ".shell.log");
     LayOutSimulatorFolder(home, Components::kMissing, c.build.tool);
     PlaceStandInShell(home);
     std::string names;
     for (const std::string& name : planted) {
-      ASSERT_TRUE(CopyFileA(HelperPath("kestrov_dependency.dll").c_str(), (home + "\\" + name).c_str(), FALSE));
+      ASSERT_TRUE(CopyFileOver(HelperPath("kestrov_dependency.dll"), home + "\\" + name));
       names += (names.empty() ? "" : ",") + name;
     }
     const std::string environment = EnvironmentWith({"KESTROV_SHELL_LOG=" + shellLog, "KESTROV_SHELL_LOADS=" + names});
     ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());
     ASSERT_NE(nullptr, tool.window());
-    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    PostMessageW(tool.window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.waitExit());
     // The stand-in was called, and loaded each name: the plant's log is read only once that is known.
     const std::vector<std::string> calls = ReadLogLines(shellLog);

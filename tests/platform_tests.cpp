@@ -1,4 +1,5 @@
-// Platform operations, checked against the real Win32 of Wine in code page 936.
+// Platform operations, checked against the real Win32 of Wine in code page 936, with texts and folder names that no
+// ANSI code page spells whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/run_directory.h"
+#include "platform/wide.h"
 #include "tests/support/desktop.h"
 #include "tests/support/fake_desktop_shell.h"
 #include "tests/support/iat_hook.h"
@@ -60,6 +62,51 @@ RunReport RunProbeFrom(const std::string& exe, const std::string& out, const cha
 
 TEST(CodePage, IsChineseSimplified) { EXPECT_EQ(936u, GetACP()); }
 
+// A name that no ANSI code page spells whole: Chinese, Hangul, and a character beyond the Basic Multilingual Plane,
+// which UTF-16 writes as two units.
+constexpr char kBeyondAnyCodePage[] = "工具 한글 𠀋";
+
+// ---- Texts at the boundary to Windows ----------------------------------------
+
+// The UTF-16 expected of each text is the compiler's own, from a wide literal of the same characters.
+TEST(WideText, IsTheTextInUtf16) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::wstring wide;
+  } cases[] = {
+      {"no text", nullptr, L""},
+      {"empty", "", L""},
+      {"ASCII", "regsvr32 C:\\WINDOWS\\system32\\COMDLG32.OCX", L"regsvr32 C:\\WINDOWS\\system32\\COMDLG32.OCX"},
+      {"full-width signs", "将尝试打开模拟器，", L"将尝试打开模拟器，"},
+      {"Hangul and beyond the BMP", kBeyondAnyCodePage, L"工具 한글 𠀋"},
+      {"a byte that is no UTF-8",
+       "a\xFF"
+       "b",
+       L"a\xFFFD"
+       L"b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.wide, std::wstring(WideText(c.text).get())) << c.name;
+    // Into a buffer that holds it with its terminator, and one unit less.
+    std::wstring into(c.wide.size() + 1, L'?');
+    EXPECT_EQ(static_cast<int>(c.wide.size()), WideInto(c.text, &into[0], static_cast<int>(into.size()))) << c.name;
+    EXPECT_EQ(c.wide, std::wstring(into.c_str())) << c.name;
+    EXPECT_EQ(-1, WideInto(c.text, &into[0], static_cast<int>(c.wide.size()))) << c.name;
+  }
+  EXPECT_EQ(2u, std::wstring(L"𠀋").size()) << "a character beyond the BMP is two UTF-16 units";
+}
+
+TEST(WideText, ComesBackAsTheSameText) {
+  for (const char* text : {"", "D:\\模拟器", kBeyondAnyCodePage}) {
+    const std::wstring wide = WideText(text).get();
+    EXPECT_EQ(text, Owned(TextFromWide(wide.data(), static_cast<int>(wide.size()))));
+  }
+  // Only the units given: a path read into a larger buffer.
+  EXPECT_EQ("D:", Owned(TextFromWide(L"D:\\tool.exe", 2)));
+  EXPECT_EQ("", Owned(TextFromWide(L"D:", 0)));
+}
+
 // ---- Run directory ----------------------------------------------------------
 
 struct RunDirectoryCase {
@@ -74,10 +121,8 @@ TEST(RunDirectory, IsThePathBeforeTheLastTrueBackslash) {
       {"drive root", "D:\\KestrovRepair.exe", "D:"},
       {"network share root", "\\\\server\\share\\KestrovRepair.exe", "\\\\server\\share"},
       {"no backslash", "KestrovRepair.exe", ""},
-      // 乗 is 0x81 0x5C in code page 936: its trail byte is no backslash.
-      {"0x5C trail byte in the folder", "D:\\模拟乗\\KestrovRepair.exe", "D:\\模拟乗"},
-      {"0x5C trail byte in the file name", "D:\\模拟\\乗.exe", "D:\\模拟"},
-      {"0x5C trail byte only", "乗.exe", ""},
+      {"folder beyond any code page", "D:\\工具 한글 𠀋\\KestrovRepair.exe", "D:\\工具 한글 𠀋"},
+      {"file name beyond any code page", "D:\\模拟\\𠀋.exe", "D:\\模拟"},
   };
   for (const RunDirectoryCase& c : cases) {
     EXPECT_EQ(std::string(c.runDirectory), std::string(c.path, RunDirectoryLength(c.path))) << c.name;
@@ -122,7 +167,10 @@ TEST(RunDirectory, FixedAtStartAndMadeCurrent) {
   ScratchFolder scratch("rundir");
   const PlacedProbeCase cases[] = {
       {"ordinary folder", scratch / "工具", scratch / "工具", scratch / "工具"},
-      {"folder with a 0x5C trail byte", scratch / "模拟乗", scratch / "模拟乗", scratch / "模拟乗"},
+      // 乗 is 0x81 0x5C in code page 936, whose second byte is that of a backslash.
+      {"folder with a 0x5C trail byte in code page 936", scratch / "模拟乗", scratch / "模拟乗", scratch / "模拟乗"},
+      {"folder beyond any code page", scratch / kBeyondAnyCodePage, scratch / kBeyondAnyCodePage,
+       scratch / kBeyondAnyCodePage},
       {"folder with blanks", scratch / "My Tools", scratch / "My Tools", scratch / "My Tools"},
       // The drive alone is the run directory, its root the current directory.
       {"drive root", "K:", "K:", "K:\\"},
@@ -130,55 +178,38 @@ TEST(RunDirectory, FixedAtStartAndMadeCurrent) {
   for (const PlacedProbeCase& c : cases) {
     ASSERT_TRUE(MakeFolders(c.folder)) << c.name;
     const std::string exe = c.folder + "\\probe.exe";
-    ASSERT_TRUE(CopyFileA(HelperPath("probe.exe").c_str(), exe.c_str(), FALSE)) << c.name;
+    ASSERT_TRUE(CopyFileOver(HelperPath("probe.exe"), exe)) << c.name;
     const RunReport report = RunProbeFrom(exe, scratch / "report.txt");
     EXPECT_EQ(c.runDirectory, report.runDirectory) << c.name;
     EXPECT_EQ(c.currentDirectory, report.currentDirectory) << c.name;
-    DeleteFileA(exe.c_str());
-    DeleteFileA((scratch / "report.txt").c_str());
+    RemoveFile(exe);
+    RemoveFile(scratch / "report.txt");
   }
 }
 
 TEST(RunDirectory, DriveRootIgnoresTheDrivesRememberedFolder) {
   // "=K:" is where Windows keeps the process's current folder on drive K:.
-  // SetCurrentDirectoryA("K:") would go there instead of to the root.
+  // SetCurrentDirectoryW(L"K:") would go there instead of to the root.
   ScratchFolder scratch("driveroot");
   ASSERT_TRUE(MakeFolders("K:\\elsewhere"));
-  ASSERT_TRUE(CopyFileA(HelperPath("probe.exe").c_str(), "K:\\probe.exe", FALSE));
-  std::string environment;
-  for (const char* block = GetEnvironmentStringsA(); *block; block += std::strlen(block) + 1)
-    if (std::strncmp(block, "=K:", 3) != 0) environment.append(block).push_back('\0');
-  environment.append("=K:=K:\\elsewhere").push_back('\0');
-  environment.push_back('\0');
+  ASSERT_TRUE(CopyFileOver(HelperPath("probe.exe"), "K:\\probe.exe"));
+  const std::string environment = EnvironmentWith({"=K:=K:\\elsewhere"});
   const RunReport report = RunProbeFrom("K:\\probe.exe", scratch / "report.txt", environment.data());
   EXPECT_EQ("K:", report.runDirectory);
   EXPECT_EQ("K:\\", report.currentDirectory);
-  DeleteFileA("K:\\probe.exe");
-  RemoveDirectoryA("K:\\elsewhere");
+  RemoveFile("K:\\probe.exe");
+  RemoveDirectoryW(L"K:\\elsewhere");
 }
 
-// Wine starts no program from a path longer than MAX_PATH, so the test process
-// reports such a path for itself, as Windows does: a buffer that is too small
-// gets the path cut short, and the whole size back. Or, as the ANSI text of a
-// path with double-byte characters can come back: the buffer filled but for one
-// byte, no error, and the text stopped before a character that does not fit whole.
-const std::string* g_ownPath;
-bool g_ansiCut;
-DWORD WINAPI ReportOwnPath(HMODULE, LPSTR buffer, DWORD size) {
+// Wine starts no program from a path longer than MAX_PATH, so the test process reports such a path for itself, as
+// Windows does: a buffer that is too small gets the path cut short, and the whole size back.
+const std::wstring* g_ownPath;
+DWORD WINAPI ReportOwnPath(HMODULE, LPWSTR buffer, DWORD size) {
   const DWORD length = static_cast<DWORD>(g_ownPath->size());
-  DWORD copied = length < size ? length : size - 1;
-  if (g_ansiCut && copied < length) {
-    DWORD whole = 0;
-    for (DWORD next; whole < copied; whole = next) {
-      next = whole + (IsDBCSLeadByte(static_cast<BYTE>((*g_ownPath)[whole])) ? 2 : 1);
-      if (next > copied) break;
-    }
-    copied = whole;
-  }
-  std::memcpy(buffer, g_ownPath->data(), copied);
-  buffer[copied] = '\0';
+  const DWORD copied = length < size ? length : size - 1;
+  std::memcpy(buffer, g_ownPath->data(), copied * sizeof(wchar_t));
+  buffer[copied] = L'\0';
   if (length < size) return length;
-  if (g_ansiCut) return size - 1;
   SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return size;
 }
@@ -186,33 +217,32 @@ DWORD WINAPI ReportOwnPath(HMODULE, LPSTR buffer, DWORD size) {
 TEST(RunDirectory, ExecutablePathOfAnyLengthIsReadWhole) {
   const struct {
     const char* name;
-    size_t length;       // of the executable's path
-    const char* prefix;  // of the folder's name
-    const char* filler;  // repeated after the prefix
-    bool ansiCut;
+    size_t length;          // of the executable's path, in UTF-16 units
+    const wchar_t* prefix;  // of the folder's name
+    const wchar_t* filler;  // repeated after the prefix
   } cases[] = {
-      {"fits MAX_PATH with its terminator", MAX_PATH - 1, "", "k", false},
-      {"one byte too long", MAX_PATH, "", "k", false},
-      {"far longer", 3 * MAX_PATH, "", "k", false},
-      // The folder is exactly the 259 bytes that fit: the text has no backslash after it.
-      {"ANSI text filling the buffer but for one byte", MAX_PATH + 5, "", "模", true},
-      // The folder's last character would take the buffer's last two bytes.
-      {"ANSI text cut before a double-byte character", MAX_PATH + 6, "k", "模", true},
+      {"fits MAX_PATH with its terminator", MAX_PATH - 1, L"", L"k"},
+      {"one unit too long", MAX_PATH, L"", L"k"},
+      {"far longer", 3 * MAX_PATH, L"", L"k"},
+      // Three bytes each in UTF-8: the run directory is longer in bytes than the buffer in units.
+      {"Chinese", MAX_PATH + 6, L"", L"模"},
+      // Two units each, from an even unit on: the first buffer's last unit is the first of a character's two.
+      {"beyond the BMP", MAX_PATH + 6, L"k", L"𠀋"},
   };
-  void* real = HookImport("kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(ReportOwnPath));
+  void* real = HookImport("kernel32.dll", "GetModuleFileNameW", reinterpret_cast<void*>(ReportOwnPath));
   ASSERT_NE(nullptr, real);
   for (const auto& c : cases) {
-    std::string folder = std::string("C:\\tools\\") + c.prefix;
-    while (folder.size() < c.length - std::strlen("\\k.exe")) folder += c.filler;
-    const std::string path = folder + "\\k.exe";
+    std::wstring folder = std::wstring(L"C:\\tools\\") + c.prefix;
+    while (folder.size() + std::wcslen(c.filler) <= c.length - std::wcslen(L"\\k.exe")) folder += c.filler;
+    while (folder.size() < c.length - std::wcslen(L"\\k.exe")) folder += L"k";
+    const std::wstring path = folder + L"\\k.exe";
     EXPECT_EQ(c.length, path.size()) << c.name;  // not ASSERT: a return here would leave the hook in place
     g_ownPath = &path;
-    g_ansiCut = c.ansiCut;
     StartPlatform();
-    EXPECT_EQ(folder, Owned(GetRunDirectory())) << c.name;
+    EXPECT_EQ(Utf8(folder), Owned(GetRunDirectory())) << c.name;
     EndPlatform();
   }
-  HookImport("kernel32.dll", "GetModuleFileNameA", real);
+  HookImport("kernel32.dll", "GetModuleFileNameW", real);
   StartPlatform();  // the real run directory again, for the tests after this one
   EndPlatform();
 }
@@ -256,15 +286,18 @@ TEST(JoinText, ResultIsIndependentOfItsInputs) {
 // ---- Copies -----------------------------------------------------------------
 
 // A read-only or a hidden destination: Windows refuses to replace it, and Wine run as root replaces its bytes. So
-// whether it is copied is taken from the system's own CopyFileA over a twin of that destination; in either case its
+// whether it is copied is taken from the system's own CopyFileW over a twin of that destination; in either case its
 // attributes stay as they were.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
 
 TEST(CopyFileReplacing, ReplacesOrLeavesTheDestinationAsItWas) {
   ScratchFolder scratch("copy");
   const std::string source = scratch / "source.ocx", empty = scratch / "empty.ocx";
+  const std::string beyond = scratch / kBeyondAnyCodePage, beyondSource = beyond + "\\한글 source.ocx";
   ASSERT_TRUE(WriteFileBytes(source, std::string("new\0bytes", 9)));
   ASSERT_TRUE(WriteFileBytes(empty, ""));
+  ASSERT_TRUE(MakeFolders(beyond));
+  ASSERT_TRUE(WriteFileBytes(beyondSource, std::string("𠀋\0bytes", 10)));
   enum Outcome { kCopied, kRefused, kAsTheSystemDecides };
   struct Case {
     const char* name;
@@ -277,6 +310,7 @@ TEST(CopyFileReplacing, ReplacesOrLeavesTheDestinationAsItWas) {
       {"writable destination", source, scratch / "dest1.ocx", false, kCopied},
       {"new destination", source, scratch / "fresh.ocx", false, kCopied},
       {"empty source file", empty, scratch / "dest2.ocx", false, kCopied},
+      {"both named beyond any code page", beyondSource, beyond + "\\dest 𠀋.ocx", false, kCopied},
       {"destination held open without write sharing", source, scratch / "dest3.ocx", true, kRefused},
       {"empty source path", "", scratch / "dest4.ocx", false, kRefused},
       {"missing source", scratch / "missing.ocx", scratch / "dest5.ocx", false, kRefused},
@@ -292,23 +326,24 @@ TEST(CopyFileReplacing, ReplacesOrLeavesTheDestinationAsItWas) {
     if (existed) {
       ASSERT_TRUE(WriteFileBytes(c.destination, "old content"));
       if (c.attributes) {
-        ASSERT_TRUE(SetFileAttributesA(c.destination.c_str(), c.attributes)) << c.name;
+        ASSERT_TRUE(SetFileAttributesW(Wide(c.destination).c_str(), c.attributes)) << c.name;
       }
     }
     if (c.outcome == kAsTheSystemDecides) {
       const std::string twin = c.destination + ".twin";
       ASSERT_TRUE(WriteFileBytes(twin, "old content"));
-      ASSERT_TRUE(SetFileAttributesA(twin.c_str(), c.attributes)) << c.name;
-      copied = CopyFileA(c.source.c_str(), twin.c_str(), FALSE) != 0;
-      std::printf("%s: the system's CopyFileA %s it\n", c.name, copied ? "replaces" : "refuses");
+      ASSERT_TRUE(SetFileAttributesW(Wide(twin).c_str(), c.attributes)) << c.name;
+      copied = CopyFileOver(c.source, twin);
+      std::printf("%s: the system's CopyFileW %s it\n", c.name, copied ? "replaces" : "refuses");
     }
     HANDLE held = INVALID_HANDLE_VALUE;
     if (c.holdDestinationOpen)
-      held = CreateFileA(c.destination.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      held =
+          CreateFileW(Wide(c.destination).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(copied, CopyFileReplacing(c.source.c_str(), c.destination.c_str())) << c.name;
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     if (c.attributes) {
-      EXPECT_EQ(c.attributes, GetFileAttributesA(c.destination.c_str()) & kKeptAttributes) << c.name;
+      EXPECT_EQ(c.attributes, FileAttributes(c.destination) & kKeptAttributes) << c.name;
     }
     std::string expected, actual;
     if (copied) {
@@ -379,13 +414,13 @@ namespace {
 // The program that RunProgram has just created, seen by the driver at the moment its creation returns.
 HANDLE g_created;         // set then
 HANDLE g_createdProcess;  // the driver's own handle of it
-BOOL(WINAPI* g_realCreateProcessA)
-(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR, LPSTARTUPINFOA,
+BOOL(WINAPI* g_realCreateProcessW)
+(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
  LPPROCESS_INFORMATION);
-BOOL WINAPI NotingCreateProcessA(LPCSTR application, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+BOOL WINAPI NotingCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                                  LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
-                                 LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info) {
-  const BOOL created = g_realCreateProcessA(application, commandLine, processAttributes, threadAttributes, inherit,
+                                 LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+  const BOOL created = g_realCreateProcessW(application, commandLine, processAttributes, threadAttributes, inherit,
                                             flags, environment, directory, startup, info);
   if (created)
     DuplicateHandle(GetCurrentProcess(), info->hProcess, GetCurrentProcess(), &g_createdProcess, 0, FALSE,
@@ -411,15 +446,15 @@ TEST(RunProgram, WaitsForTheProgramToBeReadyButNoLongerThanASecond) {
       {"ready at once", true, true},
       {"ready only after the driver's own wait", false, false},
   };
-  g_realCreateProcessA = reinterpret_cast<decltype(g_realCreateProcessA)>(
-      HookImport("kernel32.dll", "CreateProcessA", reinterpret_cast<void*>(NotingCreateProcessA)));
-  ASSERT_NE(nullptr, g_realCreateProcessA);
+  g_realCreateProcessW = reinterpret_cast<decltype(g_realCreateProcessW)>(
+      HookImport("kernel32.dll", "CreateProcessW", reinterpret_cast<void*>(NotingCreateProcessW)));
+  ASSERT_NE(nullptr, g_realCreateProcessW);
   for (const auto& c : cases) {
     const std::string gate = scratch / (std::string(c.name) + ".gate"),
                       ready = scratch / (std::string(c.name) + ".ready");
-    g_created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_createdProcess = nullptr;
-    HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool readyAtReturn = false;
     std::thread runner([&] {
       EXPECT_TRUE(
@@ -441,7 +476,7 @@ TEST(RunProgram, WaitsForTheProgramToBeReadyButNoLongerThanASecond) {
     if (g_createdProcess) CloseHandle(g_createdProcess);
     CloseHandle(g_created);
   }
-  HookImport("kernel32.dll", "CreateProcessA", reinterpret_cast<void*>(g_realCreateProcessA));
+  HookImport("kernel32.dll", "CreateProcessW", reinterpret_cast<void*>(g_realCreateProcessW));
 }
 
 TEST(RunProgram, WithWaitReturnsAfterTheProgramEnded) {
@@ -479,13 +514,16 @@ TEST(RunProgram, WindowStyleCodeReachesShowWindow) {
 TEST(RunProgram, StartsInTheCurrentDirectoryWithoutInheritingHandles) {
   // A command line with no folder is found by the system's own search.
   ScratchFolder scratch("run-cwd");
-  char previous[MAX_PATH];
-  GetCurrentDirectoryA(sizeof previous, previous);
-  ASSERT_TRUE(CopyFileA(HelperPath("probe.exe").c_str(), (scratch / "probe.exe").c_str(), FALSE));
-  ASSERT_TRUE(SetCurrentDirectoryA(scratch.path().c_str()));
+  // The current directory's name is beyond any code page.
+  wchar_t previous[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  const std::string current = scratch / kBeyondAnyCodePage;
+  ASSERT_TRUE(MakeFolders(current));
+  ASSERT_TRUE(CopyFileOver(HelperPath("probe.exe"), current + "\\probe.exe"));
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(current).c_str()));
   EXPECT_TRUE(RunProgram("probe.exe sleep 0 here.done", true));
-  SetCurrentDirectoryA(previous);
-  EXPECT_TRUE(FileExists(scratch / "here.done"));
+  SetCurrentDirectoryW(previous);
+  EXPECT_TRUE(FileExists(current + "\\here.done"));
 
   // This process holds an inheritable write end of a pipe while it starts a program that stays up until its gate
   // opens. Once this process has let go of that end, the reader sees the pipe's end before the gate is opened: the
@@ -509,11 +547,11 @@ TEST(RunProgram, StartsInTheCurrentDirectoryWithoutInheritingHandles) {
 
 namespace {
 
-int(WINAPI* g_realMessageBoxA)(HWND, LPCSTR, LPCSTR, UINT);
+int(WINAPI* g_realMessageBoxW)(HWND, LPCWSTR, LPCWSTR, UINT);
 UINT g_lastStyle;
-int WINAPI RecordingMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+int WINAPI RecordingMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style) {
   g_lastStyle = style;
-  return g_realMessageBoxA(owner, text, caption, style);
+  return g_realMessageBoxW(owner, text, caption, style);
 }
 
 struct BoxOutcome {
@@ -527,7 +565,7 @@ struct BoxOutcome {
 // closes it there with `close`. A box that `close` leaves open is closed with OK.
 template <typename Show, typename Close>
 BoxOutcome ShowAndCloseWith(Show show, Close close) {
-  HWND window = CreateWindowExA(0, "STATIC", "beside the box", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
+  HWND window = CreateWindowExW(0, L"STATIC", L"beside the box", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
                                 nullptr, nullptr, nullptr, nullptr);
   BoxOutcome outcome;
   std::thread reader([&] {
@@ -554,9 +592,9 @@ BoxOutcome ShowAndClose(Show show, int closeWith) {
 }  // namespace
 
 TEST(ShowMessage, ShowsTheBoxTaskModalUnlessSystemModal) {
-  g_realMessageBoxA = reinterpret_cast<decltype(g_realMessageBoxA)>(
-      HookImport("user32.dll", "MessageBoxA", reinterpret_cast<void*>(RecordingMessageBoxA)));
-  ASSERT_NE(nullptr, g_realMessageBoxA);
+  g_realMessageBoxW = reinterpret_cast<decltype(g_realMessageBoxW)>(
+      HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(RecordingMessageBoxW)));
+  ASSERT_NE(nullptr, g_realMessageBoxW);
   struct Case {
     const char* name;
     const char* message;
@@ -573,6 +611,7 @@ TEST(ShowMessage, ShowsTheBoxTaskModalUnlessSystemModal) {
       {"missing message and caption", nullptr, 0, nullptr, 0x2000, "", false, true},
       {"system-modal", "system", MB_SYSTEMMODAL, "<omitted>", MB_SYSTEMMODAL, "信息：", false, false},
       {"task-modal given", "task", MB_TASKMODAL, "<omitted>", MB_TASKMODAL, "信息：", false, true},
+      {"text and caption beyond any code page", kBeyondAnyCodePage, 0, "한글 𠀋", 0x2000, "한글 𠀋", false, true},
   };
   for (const Case& c : cases) {
     const bool omitted = c.caption && std::strcmp(c.caption, "<omitted>") == 0;
@@ -586,7 +625,7 @@ TEST(ShowMessage, ShowsTheBoxTaskModalUnlessSystemModal) {
     EXPECT_EQ(c.windowDisabled, !outcome.ownerWindowEnabled) << c.name;
     EXPECT_EQ(0, outcome.result) << c.name;
   }
-  HookImport("user32.dll", "MessageBoxA", reinterpret_cast<void*>(g_realMessageBoxA));
+  HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(g_realMessageBoxW));
 }
 
 TEST(ShowMessage, GivesTheResultCodeOfTheButtonThatClosedIt) {
@@ -614,8 +653,8 @@ TEST(ShowMessage, GivesTheResultCodeOfTheButtonThatClosedIt) {
 }
 
 TEST(ShowMessage, AnOkBoxClosedByEscOrItsCloseBoxGivesZero) {
-  const auto esc = [](HWND box) { PostMessageA(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); };
-  const auto closeBox = [](HWND box) { PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0); };
+  const auto esc = [](HWND box) { PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); };
+  const auto closeBox = [](HWND box) { PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0); };
   const struct {
     const char* how;
     unsigned style;
@@ -641,12 +680,17 @@ TEST(ShowMessage, AnOkBoxClosedByEscOrItsCloseBoxGivesZero) {
 // ---- The fatal report -------------------------------------------------------
 
 TEST(RaiseFatalError, ShowsTheReportAndEndsWithMinusOne) {
+  std::string longMessage;
+  for (int i = 0; i < 100; ++i) longMessage += "模𠀋";
   const struct {
     const char* message;
-    const char* report;
+    std::string report;
   } cases[] = {
       {"", "运行时出错!\r\n\r\n"},
       {"载入启动窗口失败", "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"},
+      {kBeyondAnyCodePage, std::string("运行时出错!\r\n\r\n错误信息：") + kBeyondAnyCodePage + "\r\n"},
+      // Longer than every report the tool raises itself.
+      {longMessage.c_str(), "运行时出错!\r\n\r\n错误信息：" + longMessage + "\r\n"},
   };
   for (const auto& c : cases) {
     Child child = StartChild(Quoted(HelperPath("probe.exe")) + " fatal " + Quoted(c.message));
@@ -670,15 +714,15 @@ TEST(RaiseFatalError, ShowsTheReportAndEndsWithMinusOne) {
 
 namespace {
 
-HMODULE(WINAPI* g_realLoadLibraryA)(LPCSTR);
+HMODULE(WINAPI* g_realLoadLibraryW)(LPCWSTR);
 FARPROC(WINAPI* g_realGetProcAddress)(HMODULE, LPCSTR);
 BOOL(WINAPI* g_realFreeLibrary)(HMODULE);
 int g_shell32Loads, g_lookups, g_frees;
 HMODULE g_shell32;
 
-HMODULE WINAPI CountingLoadLibraryA(LPCSTR name) {
-  HMODULE library = g_realLoadLibraryA(name);
-  if (std::strcmp(name, "shell32.DLL") == 0) ++g_shell32Loads, g_shell32 = library;
+HMODULE WINAPI CountingLoadLibraryW(LPCWSTR name) {
+  HMODULE library = g_realLoadLibraryW(name);
+  if (std::wcscmp(name, L"shell32.DLL") == 0) ++g_shell32Loads, g_shell32 = library;
   return library;
 }
 FARPROC WINAPI CountingGetProcAddress(HMODULE library, LPCSTR name) {
@@ -699,7 +743,7 @@ void Hook(F*& real, const char* function, F* replacement) {
 }  // namespace
 
 TEST(QueryUserIsAdmin, AnswersOneUnderWineAndBindsOnce) {
-  Hook(g_realLoadLibraryA, "LoadLibraryA", CountingLoadLibraryA);
+  Hook(g_realLoadLibraryW, "LoadLibraryW", CountingLoadLibraryW);
   Hook(g_realGetProcAddress, "GetProcAddress", CountingGetProcAddress);
   Hook(g_realFreeLibrary, "FreeLibrary", CountingFreeLibrary);
   EXPECT_EQ(1, QueryUserIsAdmin());
@@ -715,14 +759,14 @@ TEST(QueryUserIsAdmin, AnswersOneUnderWineAndBindsOnce) {
 
 namespace {
 
-HINSTANCE(WINAPI* g_realShellExecuteA)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+HINSTANCE(WINAPI* g_realShellExecuteW)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
 int g_ownOpenings;
 std::string g_ownOpeningFile;
 
 // The tool's own opening of a page, noted and not passed on: no browser starts.
-HINSTANCE WINAPI NotingShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR, LPCSTR, INT) {
+HINSTANCE WINAPI NotingShellExecuteW(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
   ++g_ownOpenings;
-  g_ownOpeningFile = file ? file : "<null>";
+  g_ownOpeningFile = file ? Utf8(file) : "<null>";
   return reinterpret_cast<HINSTANCE>(33);
 }
 
@@ -742,9 +786,9 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
       {"the desktop shell fails, the tool opens it itself", E_FAIL, 1},
   };
   ASSERT_EQ(S_OK, OleInitialize(nullptr));
-  g_realShellExecuteA = reinterpret_cast<decltype(g_realShellExecuteA)>(
-      HookImport("shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(NotingShellExecuteA)));
-  ASSERT_NE(nullptr, g_realShellExecuteA);
+  g_realShellExecuteW = reinterpret_cast<decltype(g_realShellExecuteW)>(
+      HookImport("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(NotingShellExecuteW)));
+  ASSERT_NE(nullptr, g_realShellExecuteW);
   for (const auto& c : cases) {
     g_ownOpenings = 0;
     g_ownOpeningFile.clear();
@@ -778,7 +822,7 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
       EXPECT_EQ(address, g_ownOpeningFile) << c.name;
     }
   }
-  HookImport("shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(g_realShellExecuteA));
+  HookImport("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(g_realShellExecuteW));
   OleUninitialize();
 }
 
@@ -793,9 +837,9 @@ class PlatformInTheToolTest : public StandInShellTest {
 };
 
 // The stand-in shell32 records, at each call into it, whether OLE is initialised on the calling thread, and at the
-// tool's exit whether COM still is. Its IsUserAnAdmin runs while the window is built, its ShellExecuteA at a click on
+// tool's exit whether COM still is. Its IsUserAnAdmin runs while the window is built, its ShellExecuteW at a click on
 // support, both on the tool's one thread; the exit comes after the window has been closed. The tool is the build
-// where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteA.
+// where no desktop shell answers, so that the click reaches the stand-in's ShellExecuteW.
 TEST_F(PlatformInTheToolTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
   LayOutSimulatorFolder(folder, Components::kMissing, HelperPath("KestrovRepairWithoutDesktopShell.exe"));
   PlaceStandInShell(folder);
@@ -804,12 +848,12 @@ TEST_F(PlatformInTheToolTest, OleIsInitialisedOnTheToolsThreadFromStartToEnd) {
   ToolRun tool(exe, environment.c_str());
   ASSERT_NE(nullptr, tool.window());
   const std::string thread = " thread " + std::to_string(GetWindowThreadProcessId(tool.window(), nullptr));
-  PostMessageA(tool.control(kSupportButton), BM_CLICK, 0, 0);
+  PostMessageW(tool.control(kSupportButton), BM_CLICK, 0, 0);
   EXPECT_TRUE(WaitUntil([&] { return ReadLogLines(oleLog).size() >= 2; }, 10000)) << "the support call";
-  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  PostMessageW(tool.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, tool.waitExit());
   const std::vector<std::string> expected = {"IsUserAnAdmin" + thread + ": OLE initialised",
-                                             "ShellExecuteA" + thread + ": OLE initialised",
+                                             "ShellExecuteW" + thread + ": OLE initialised",
                                              "exit" + thread + ": COM uninitialised"};
   EXPECT_EQ(expected, ReadLogLines(oleLog));
 }

@@ -18,7 +18,7 @@ class RepairTest : public SimulatorFolderTest {
   RepairTest() : SimulatorFolderTest("repair") {}
 
   // Clicks the button as the mouse would, without waiting for the handler.
-  static void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+  static void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 };
 
 TEST_F(RepairTest, OneClickCopiesRegistersNotifiesAndThenLaunches) {
@@ -102,7 +102,7 @@ TEST_F(RepairTest, ProgramsTheToolStartsInheritNoneOfItsHandles) {
   ConfirmNotice(tool);
   ASSERT_EQ(1u, WaitForSimulator(1).size());
   EXPECT_TRUE(WaitProcessesGone("regsvr32.exe")) << "the registrations ran on";
-  PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+  PostMessageW(tool.window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, tool.waitExit());
 
   EXPECT_TRUE(WaitUntil(pipeEnded, 10000)) << "a program that the tool started holds the tool's handle";
@@ -171,7 +171,7 @@ TEST_F(RepairTest, CopiesAndRegistrationsUseTheSystemFolderOfTheToolsBitness) {
   LayOutSimulatorFolder(folder);
   {
     const NativeFileView native;
-    for (const Component& component : kComponents) DeleteFileA((notIn + "\\" + component.fileName).c_str());
+    for (const Component& component : kComponents) RemoveFile(notIn + "\\" + component.fileName);
   }
   ToolRun tool(exe);
   ASSERT_NE(nullptr, tool.window());
@@ -221,13 +221,13 @@ TEST_F(RepairTest, WithoutTheComponentFolderOnlyTheCopiesFail) {
 TEST_F(RepairTest, DestinationHeldOpenIsLeftAsItWasAndStillRegistered) {
   LayOutSimulatorFolder(folder);
   const Component& held = kComponents[1];
-  ASSERT_TRUE(CopyFileA(HelperPath("standin_component.dll").c_str(), SystemCopyOf(held).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileOver(HelperPath("standin_component.dll"), SystemCopyOf(held)));
   // The source differs from what the system folder holds.
   std::string source;
   ASSERT_TRUE(ReadFileBytes(SourceOf(folder, held), &source));
   ASSERT_TRUE(WriteFileBytes(SourceOf(folder, held), source + "newer"));
   HANDLE open =
-      CreateFileA(SystemCopyOf(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      CreateFileW(Wide(SystemCopyOf(held)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, open);
   ToolRun tool(exe);
   ASSERT_NE(nullptr, tool.window());
@@ -251,7 +251,7 @@ TEST_F(RepairTest, FolderWithBlanksLaunchesTheSimulatorNotAPlantedPrefix) {
   const std::string blanks = scratch / "My Tools";
   LayOutSimulatorFolder(blanks);
   // What an unquoted "...\My Tools\Kestrov汉化版.exe" would start.
-  ASSERT_TRUE(CopyFileA(HelperPath("standin_simulator.exe").c_str(), (scratch / "My.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileOver(HelperPath("standin_simulator.exe"), scratch / "My.exe"));
   ToolRun tool(blanks + "\\KestrovRepair.exe");
   ASSERT_NE(nullptr, tool.window());
   Click(tool.control(kRepairButton));
@@ -281,8 +281,8 @@ TEST_F(RepairTest, ToolInADriveRootJoinsPathsWithOneBackslash) {
   PressKey(VK_ESCAPE);
   EXPECT_EQ(0u, tool.waitExit());
   RemoveTree(root + "\\" + kComponentFolder);
-  DeleteFileA("K:\\KestrovRepair.exe");
-  DeleteFileA((root + "\\" + kSimulatorName).c_str());
+  RemoveFile("K:\\KestrovRepair.exe");
+  RemoveFile(root + "\\" + kSimulatorName);
 }
 
 }  // namespace

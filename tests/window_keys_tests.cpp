@@ -21,9 +21,9 @@ TEST_F(WindowKeysTest, MainWindowIsAFixedDialogFrameCentredOnTheScreen) {
   HWND window = tool.window();
   ASSERT_NE(nullptr, window);
   EXPECT_EQ(kCaption, WindowText(window));
-  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
   EXPECT_EQ(WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_VISIBLE, style & ~(WS_CLIPSIBLINGS));
-  EXPECT_EQ(0, GetWindowLongA(window, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE);
+  EXPECT_EQ(0, GetWindowLongW(window, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE);
   EXPECT_EQ(nullptr, GetWindow(window, GW_OWNER));
   EXPECT_TRUE(IsWindowEnabled(window));
   EXPECT_FALSE(IsIconic(window) || IsZoomed(window));
@@ -71,7 +71,7 @@ TEST_F(WindowKeysTest, MainWindowIsCentredOnScreensOfOtherSizes) {
       EXPECT_EQ(screen.place.y, outer.top) << screen.size;
       EXPECT_EQ(screen.outer.cx, outer.right - outer.left) << screen.size;
       EXPECT_EQ(screen.outer.cy, outer.bottom - outer.top) << screen.size;
-      PostMessageA(window, WM_CLOSE, 0, 0);
+      PostMessageW(window, WM_CLOSE, 0, 0);
     }
     EXPECT_EQ(0u, WaitChild(tool)) << screen.size;
     KillChild(tool);
@@ -115,8 +115,8 @@ TEST_F(WindowKeysTest, ControlsAreCreatedAsDefinedAndStackedInDefinitionOrder) {
     EXPECT_EQ(c.place.right, place.right) << c.id;
     EXPECT_EQ(c.place.bottom, place.bottom) << c.id;
     EXPECT_EQ(c.text, WindowText(control)) << c.id;
-    EXPECT_EQ(c.style, GetWindowLongA(control, GWL_STYLE)) << c.id;
-    EXPECT_EQ(0, GetWindowLongA(control, GWL_EXSTYLE)) << c.id;
+    EXPECT_EQ(c.style, GetWindowLongW(control, GWL_STYLE)) << c.id;
+    EXPECT_EQ(0, GetWindowLongW(control, GWL_EXSTYLE)) << c.id;
   }
   EXPECT_EQ(nullptr, stacked) << "no other control";
 }
@@ -274,7 +274,7 @@ TEST_F(WindowKeysTest, EscAndTheCloseBoxEndTheToolWithExitCodeZero) {
          PressKey(VK_TAB);
          PressKey(VK_ESCAPE);
        }},
-      {"close box", false, [](const ToolRun& tool) { PostMessageA(tool.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"close box", false, [](const ToolRun& tool) { PostMessageW(tool.window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
       {"Alt+F4", false, [](const ToolRun&) { PressKey(VK_F4, kAlt); }},
   };
   for (const auto& c : cases) {
@@ -308,7 +308,7 @@ TEST_F(WindowKeysTest, FeedbackMessageToThePromptLabelReturnsZero) {
   const WPARAM values[][2] = {{0, 0}, {1, 2}, {0xFFFFFFFF, 0x7FFFFFFF}};
   for (const auto& v : values) {
     DWORD_PTR result = 99;
-    ASSERT_TRUE(SendMessageTimeoutA(tool.control(kPromptLabel), 0x8075, v[0], static_cast<LPARAM>(v[1]),
+    ASSERT_TRUE(SendMessageTimeoutW(tool.control(kPromptLabel), 0x8075, v[0], static_cast<LPARAM>(v[1]),
                                     SMTO_ABORTIFHUNG, 5000, &result));
     EXPECT_EQ(0u, result);
   }
@@ -327,7 +327,7 @@ TEST_F(WindowKeysTest, AgreesToEndTheSessionAndStaysAsItWas) {
   GetWindowRect(tool.window(), &before);
   DWORD_PTR answer = 0;
   ASSERT_TRUE(
-      SendMessageTimeoutA(tool.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
+      SendMessageTimeoutW(tool.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
   EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), answer);
   const HelpBoxSeen help = ClickHelpAndClose(tool, [&](HWND) {
     EXPECT_TRUE(IsWindowVisible(tool.window()));

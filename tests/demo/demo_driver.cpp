@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   g_out = argv[2];
   const std::string registrationLog = g_out + "\\registrations.log", simulatorLog = g_out + "\\simulator.log";
-  DeleteFileA(registrationLog.c_str());
-  DeleteFileA(simulatorLog.c_str());
-  SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
-  SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
+  RemoveFile(registrationLog);
+  RemoveFile(simulatorLog);
+  SetEnvironmentVariableW(L"KESTROV_REGISTRATION_LOG", Wide(registrationLog).c_str());
+  SetEnvironmentVariableW(L"KESTROV_SIMULATOR_LOG", Wide(simulatorLog).c_str());
   RemoveSystemCopies();
   LayOutSimulatorFolder(folder, Components::kLaidOut, argc == 4 ? argv[3] : BuiltTool());
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   report("main window shown: " + WindowText(tool.window()), tool.window() != nullptr);
   if (tool.window()) {
     Step("1-window");
-    PostMessageA(tool.control(kRepairButton), BM_CLICK, 0, 0);
+    PostMessageW(tool.control(kRepairButton), BM_CLICK, 0, 0);
     HWND notice = WaitForBox(tool.processId(), "信息：");
     report("notice shown: " + (notice ? ReadBox(notice).text : std::string("none")), notice != nullptr);
     for (int i = 0; i < 200 && Registrations(registrationLog).size() < 3; ++i) Sleep(50);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     report("simulator started: " +
                (starts.empty() ? std::string("no") : starts[0].commandLine + " in " + starts[0].currentDirectory),
            starts.size() == 1 && starts[0].currentDirectory == folder);
-    PostMessageA(tool.window(), WM_CLOSE, 0, 0);
+    PostMessageW(tool.window(), WM_CLOSE, 0, 0);
   }
   const DWORD code = tool.waitExit();
   report("exit code " + std::to_string(code), code == 0);

@@ -1,7 +1,7 @@
 // The test-only tool where one control of the main window cannot be made: its creation fails as when the system is
 // out of window resources.
 //
-// Before WinMain runs, this redirects the exe's own import of CreateWindowExA: the child window whose control id is
+// Before wWinMain runs, this redirects the exe's own import of CreateWindowExW: the child window whose control id is
 // KESTROV_FAIL_CONTROL_ID is refused, every other window is the system's. Nothing else of the tool changes.
 #include <cstdlib>
 
@@ -10,11 +10,11 @@
 
 namespace {
 
-using CreateWindowExAFunction = HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
-                                              LPVOID);
-CreateWindowExAFunction g_createWindowExA = nullptr;
+using CreateWindowExWFunction = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU,
+                                              HINSTANCE, LPVOID);
+CreateWindowExWFunction g_createWindowExW = nullptr;
 
-HWND WINAPI CreateWindowExAFailingOneControl(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y,
+HWND WINAPI CreateWindowExWFailingOneControl(DWORD exStyle, LPCWSTR className, LPCWSTR text, DWORD style, int x, int y,
                                              int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                                              LPVOID parameter) {
   // A child window's menu handle is its control id.
@@ -24,14 +24,14 @@ HWND WINAPI CreateWindowExAFailingOneControl(DWORD exStyle, LPCSTR className, LP
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  return g_createWindowExA(exStyle, className, text, style, x, y, width, height, parent, menu, instance, parameter);
+  return g_createWindowExW(exStyle, className, text, style, x, y, width, height, parent, menu, instance, parameter);
 }
 
-// Static initialisation runs before WinMain, long before the main window is built.
+// Static initialisation runs before wWinMain, long before the main window is built.
 const bool g_hooked = [] {
-  g_createWindowExA = reinterpret_cast<CreateWindowExAFunction>(
-      HookImport("user32.dll", "CreateWindowExA", reinterpret_cast<void*>(CreateWindowExAFailingOneControl)));
-  return g_createWindowExA != nullptr;
+  g_createWindowExW = reinterpret_cast<CreateWindowExWFunction>(
+      HookImport("user32.dll", "CreateWindowExW", reinterpret_cast<void*>(CreateWindowExWFailingOneControl)));
+  return g_createWindowExW != nullptr;
 }();
 
 }  // namespace

@@ -5,14 +5,17 @@
 //   probe gate GATE MARKER    waits until the file GATE exists, then writes MARKER: a program that stays up until the
 //                             test lets it end
 //   probe run COMMAND         starts COMMAND as a program does that names what it runs without its folder
-//                             (CreateProcessA with no application name), waits for its end and returns its exit code:
+//                             (CreateProcessW with no application name), waits for its end and returns its exit code:
 //                             what the system's search finds, from wherever this probe lies and was started
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/win32.h"
+#include "tests/support/utf8.h"
 
 static void WriteText(const char* path, const char* text) {
   if (FILE* out = std::fopen(path, "wb")) {
@@ -21,13 +24,19 @@ static void WriteText(const char* path, const char* text) {
   }
 }
 
-int main(int argc, char** argv) {
+// wmain (linked with -municode): the arguments come whole, in UTF-16, whatever the code page.
+int wmain(int argc, wchar_t** wideArguments) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8(wideArguments[i]));
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  const char* const* argv = pointers.data();
   if (argc >= 3 && std::strcmp(argv[1], "run-directory") == 0) {
     StartPlatform();
     char* runDirectory = GetRunDirectory();
-    char current[MAX_PATH * 4] = {};
-    GetCurrentDirectoryA(sizeof current, current);
-    char* report = JoinText({"run=", runDirectory, "\ncwd=", current, "\n"});
+    wchar_t current[MAX_PATH * 4] = {};
+    GetCurrentDirectoryW(MAX_PATH * 4, current);
+    char* report = JoinText({"run=", runDirectory, "\ncwd=", Utf8(current).c_str(), "\n"});
     WriteText(argv[2], report);
     FreeText(report);
     FreeText(runDirectory);
@@ -42,11 +51,11 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
     // The command as given, after "probe run ": the system splits it again as it searches for its program.
-    char* command = std::strstr(GetCommandLineA(), " run ") + 5;
-    STARTUPINFOA startup = {};
+    wchar_t* command = std::wcsstr(GetCommandLineW(), L" run ") + 5;
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return 3;
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return 3;
     WaitForSingleObject(started.hProcess, INFINITE);
     DWORD code = 3;
     GetExitCodeProcess(started.hProcess, &code);

@@ -6,12 +6,13 @@
 // A line is tab-separated: the creation time of the registering process (FILETIME, 20 digits), the event, the file
 // the component was loaded from, the registering program, its bitness (32 or 64, and "wow64" when a 32-bit process
 // runs on 64-bit Windows), the dwFlags and wShowWindow of the STARTUPINFO it was started with, its current directory
-// and its command line. Lines are appended under an exclusive open,
+// and its command line, in UTF-8. Lines are appended under an exclusive open,
 // so their order in the file is the order in which the events happened.
 //
 // Built a second time with KESTROV_NEEDS_DEPENDENCY: that component imports kestrov_dependency.dll, so it loads only
 // where the loader finds that library.
 #include "platform/win32.h"
+#include "tests/support/utf8.h"
 
 #ifdef KESTROV_NEEDS_DEPENDENCY
 extern "C" __declspec(dllimport) int KestrovDependency();
@@ -27,24 +28,25 @@ HMODULE g_module;
 bool Log(const char* event) {
   const char* log = std::getenv("KESTROV_REGISTRATION_LOG");
   if (!log) return false;
-  char dll[MAX_PATH] = {}, host[MAX_PATH] = {}, folder[MAX_PATH] = {};
-  GetModuleFileNameA(g_module, dll, sizeof dll);
-  GetModuleFileNameA(nullptr, host, sizeof host);
-  GetCurrentDirectoryA(sizeof folder, folder);
+  wchar_t dll[MAX_PATH] = {}, host[MAX_PATH] = {}, folder[MAX_PATH] = {};
+  GetModuleFileNameW(g_module, dll, MAX_PATH);
+  GetModuleFileNameW(nullptr, host, MAX_PATH);
+  GetCurrentDirectoryW(MAX_PATH, folder);
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
   const unsigned long long when =
       (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
   BOOL wow64 = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow64);
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  GetStartupInfoA(&startup);
-  char line[4 * MAX_PATH + 1024];
-  const int length = std::snprintf(line, sizeof line, "%020llu\t%s\t%s\t%s\t%d%s\tflags=%lu show=%u\t%s\t%s\r\n", when,
-                                   event, dll, host, static_cast<int>(sizeof(void*) * 8), wow64 ? " wow64" : "",
-                                   static_cast<unsigned long>(startup.dwFlags),
-                                   static_cast<unsigned>(startup.wShowWindow), folder, GetCommandLineA());
+  GetStartupInfoW(&startup);
+  char line[12 * MAX_PATH + 1024];
+  const int length =
+      std::snprintf(line, sizeof line, "%020llu\t%s\t%s\t%s\t%d%s\tflags=%lu show=%u\t%s\t%s\r\n", when, event,
+                    Utf8(dll).c_str(), Utf8(host).c_str(), static_cast<int>(sizeof(void*) * 8), wow64 ? " wow64" : "",
+                    static_cast<unsigned long>(startup.dwFlags), static_cast<unsigned>(startup.wShowWindow),
+                    Utf8(folder).c_str(), Utf8(GetCommandLineW()).c_str());
   if (length <= 0 || length >= static_cast<int>(sizeof line)) return false;
   // Several registrations may run at once: take the log for the one write.
   for (int attempt = 0; attempt < 500; ++attempt) {

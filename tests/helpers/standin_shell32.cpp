@@ -1,4 +1,4 @@
-// Stand-in shell32.dll for the tests: IsUserAnAdmin answers what the driver asks, ShellExecuteA only records its call.
+// Stand-in shell32.dll for the tests: IsUserAnAdmin answers what the driver asks, ShellExecuteW only records its call.
 //
 // Loaded into the tool's process only when the driver puts it beside the tool as shell32.dll and starts the tool
 // with WINEDLLOVERRIDES=shell32=n,b. It must then export everything the tool imports from shell32, or the tool does
@@ -7,14 +7,15 @@
 //
 // Environment read:
 //   KESTROV_IS_ADMIN_ANSWER  the decimal value IsUserAnAdmin returns; 1 when unset
-//   KESTROV_SHELL_LOG        file to which each call appends one line; no record when unset
-//   KESTROV_SHELL_EXECUTE_ANSWER  the decimal value ShellExecuteA returns; 33 when unset
+//   KESTROV_SHELL_LOG        file to which each call appends one line, in UTF-8; no record when unset
+//   KESTROV_SHELL_EXECUTE_ANSWER  the decimal value ShellExecuteW returns; 33 when unset
 //   KESTROV_OLE_LOG          file to which each call appends whether OLE is initialised on the calling thread, and the
 //                            process's exit whether COM still is on the exiting thread; no record when unset
 //   KESTROV_SHELL_LOADS      names, separated by commas, that each call loads by name with LoadLibraryA, as the real
 //                            shell32 loads its delay-loaded libraries in the caller's process; each load is recorded
 //                            to KESTROV_SHELL_LOG with the path it found, or "not found"
 #include "platform/win32.h"
+#include "tests/support/utf8.h"
 
 // After windows.h, which the lean build keeps from including it.
 #include <ole2.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-const char* Shown(const char* text) { return text ? text : "<null>"; }
+std::string Shown(const wchar_t* text) { return text ? Utf8(text) : "<null>"; }
 
 void Record(const char* line, int length, const char* variable = "KESTROV_SHELL_LOG") {
   const char* log = std::getenv(variable);
@@ -57,13 +58,15 @@ void LoadNamedLibraries() {
   while (*names) {
     const char* end = std::strchr(names, ',');
     const size_t length = end ? static_cast<size_t>(end - names) : std::strlen(names);
-    char name[MAX_PATH] = {}, found[MAX_PATH] = {};
+    char name[MAX_PATH] = {};
+    wchar_t found[MAX_PATH] = {};
     if (length < sizeof name) {
       std::memcpy(name, names, length);
       HMODULE library = LoadLibraryA(name);
-      if (library) GetModuleFileNameA(library, found, sizeof found);
-      char line[3 * MAX_PATH];
-      Record(line, std::snprintf(line, sizeof line, "LoadLibraryA %s -> %s\r\n", name, library ? found : "not found"));
+      if (library) GetModuleFileNameW(library, found, MAX_PATH);
+      char line[6 * MAX_PATH];
+      Record(line, std::snprintf(line, sizeof line, "LoadLibraryA %s -> %s\r\n", name,
+                                 library ? Utf8(found).c_str() : "not found"));
     }
     names += length;
     if (*names == ',') ++names;
@@ -103,14 +106,14 @@ extern "C" __declspec(dllexport) BOOL WINAPI IsUserAnAdmin() {
 
 // Declared here rather than taken from shellapi.h, whose declaration is an import.
 extern "C" __declspec(dllexport) HINSTANCE WINAPI
-    ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {
-  RecordOle("ShellExecuteA");
-  char line[4 * MAX_PATH];
+    ShellExecuteW(HWND window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
+  RecordOle("ShellExecuteW");
+  char line[12 * MAX_PATH];
   Record(line, std::snprintf(line, sizeof line,
-                             "ShellExecuteA window=%llx verb=%s file=%s parameters=%s directory=%s "
+                             "ShellExecuteW window=%llx verb=%s file=%s parameters=%s directory=%s "
                              "show=%d\r\n",
-                             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)), Shown(verb),
-                             Shown(file), Shown(parameters), Shown(directory), show));
+                             static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)), Shown(verb).c_str(),
+                             Shown(file).c_str(), Shown(parameters).c_str(), Shown(directory).c_str(), show));
   LoadNamedLibraries();
   // By default above 32: what the real shell answers when it has started the handler.
   const char* answer = std::getenv("KESTROV_SHELL_EXECUTE_ANSWER");

@@ -1,6 +1,6 @@
 // The test-only tool where no desktop shell answers: as under a replacement shell, ShellWindows is not registered.
 //
-// Before WinMain runs, this redirects the exe's own import of CoCreateInstance: ShellWindows cannot be made, every
+// Before wWinMain runs, this redirects the exe's own import of CoCreateInstance: ShellWindows cannot be made, every
 // other class is the system's. Nothing else of the tool changes.
 #include "platform/win32.h"
 #include "tests/support/iat_hook.h"
@@ -23,7 +23,7 @@ HRESULT WINAPI CoCreateInstanceWithoutShellWindows(REFCLSID type, LPUNKNOWN oute
   return g_coCreateInstance(type, outer, context, iid, object);
 }
 
-// Static initialisation runs before WinMain, long before the first click on the support button.
+// Static initialisation runs before wWinMain, long before the first click on the support button.
 const bool g_hooked = [] {
   g_coCreateInstance = reinterpret_cast<CoCreateInstanceFunction>(
       HookImport("ole32.dll", "CoCreateInstance", reinterpret_cast<void*>(CoCreateInstanceWithoutShellWindows)));

@@ -10,17 +10,17 @@
 
 namespace {
 
-BOOL WINAPI SetDllDirectoryUnchanged(LPCSTR) { return TRUE; }
+BOOL WINAPI SetDllDirectoryUnchanged(LPCWSTR) { return TRUE; }
 
-// Only the tool's own code calls LoadLibraryExA through the exe's import table: the system's libraries keep theirs.
-HMODULE WINAPI LoadLibraryExRefused(LPCSTR, HANDLE, DWORD) {
+// Only the tool's own code calls LoadLibraryExW through the exe's import table: the system's libraries keep theirs.
+HMODULE WINAPI LoadLibraryExRefused(LPCWSTR, HANDLE, DWORD) {
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
 
-// Static initialisation runs before WinMain, so StartPlatform already calls through the redirected imports.
+// Static initialisation runs before wWinMain, so StartPlatform already calls through the redirected imports.
 const bool g_hooked =
-    HookImport("kernel32.dll", "SetDllDirectoryA", reinterpret_cast<void*>(SetDllDirectoryUnchanged)) &&
-    HookImport("kernel32.dll", "LoadLibraryExA", reinterpret_cast<void*>(LoadLibraryExRefused));
+    HookImport("kernel32.dll", "SetDllDirectoryW", reinterpret_cast<void*>(SetDllDirectoryUnchanged)) &&
+    HookImport("kernel32.dll", "LoadLibraryExW", reinterpret_cast<void*>(LoadLibraryExRefused));
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The test-only tool as on Windows 7 without its loader update: kernel32 seems to lack SetDefaultDllDirectories.
 //
-// Before WinMain runs, this redirects the exe's own import of GetProcAddress: a lookup of SetDefaultDllDirectories
+// Before wWinMain runs, this redirects the exe's own import of GetProcAddress: a lookup of SetDefaultDllDirectories
 // finds nothing, every other lookup is the system's. Nothing else of the tool changes.
 #include <cstring>
 
@@ -21,7 +21,7 @@ FARPROC WINAPI GetProcAddressWithoutLoaderUpdate(HMODULE module, LPCSTR name) {
   return g_getProcAddress(module, name);
 }
 
-// Static initialisation runs before WinMain, so StartPlatform already binds through the redirected import.
+// Static initialisation runs before wWinMain, so StartPlatform already binds through the redirected import.
 const bool g_hooked = [] {
   g_getProcAddress = reinterpret_cast<GetProcAddressFunction>(
       HookImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(GetProcAddressWithoutLoaderUpdate)));

@@ -5,18 +5,18 @@
 
 #include <tlhelp32.h>
 
-#include "platform/run_directory.h"
+#include "tests/support/utf8.h"
 
 std::string WindowText(HWND window) {
-  char text[4096] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
+  wchar_t text[4096] = {};
+  GetWindowTextW(window, text, sizeof text / sizeof text[0]);
+  return Utf8(text);
 }
 
 std::string ClassName(HWND window) {
-  char name[256] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, sizeof name / sizeof name[0]);
+  return Utf8(name);
 }
 
 namespace {
@@ -36,7 +36,7 @@ BOOL CALLBACK MatchTop(HWND window, LPARAM param) {
   if (search->processId && owner != search->processId) return TRUE;
   if (search->className && ClassName(window) != search->className) return TRUE;
   if (search->caption && WindowText(window) != search->caption) return TRUE;
-  if (search->shownOnly && !(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) return TRUE;
+  if (search->shownOnly && !(GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE)) return TRUE;
   search->found = window;
   return FALSE;
 }
@@ -47,7 +47,7 @@ HWND WaitForShownWindowOnDesktop(const char* desktop, DWORD processId, const cha
   TopSearch search = {processId, nullptr, caption, nullptr, true};
   WaitUntil(
       [&] {
-        HDESK handle = OpenDesktopA(desktop, 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+        HDESK handle = OpenDesktopW(Wide(desktop).c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
         if (!handle) return false;
         EnumDesktopWindows(handle, MatchTop, reinterpret_cast<LPARAM>(&search));
         CloseDesktop(handle);
@@ -80,12 +80,12 @@ namespace {
 BOOL CALLBACK ReadBoxChild(HWND child, LPARAM param) {
   auto* view = reinterpret_cast<BoxView*>(param);
   const std::string cls = ClassName(child);
-  const LONG style = GetWindowLongA(child, GWL_STYLE);
+  const LONG style = GetWindowLongW(child, GWL_STYLE);
   const int id = GetDlgCtrlID(child);
   if (lstrcmpiA(cls.c_str(), "Static") == 0) {
     // The icon static has another id under Wine than under Windows; its style tells it.
     if ((style & SS_TYPEMASK) == SS_ICON) {
-      if (IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0)) view->hasIcon = true, view->icon = child;
+      if (IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0)) view->hasIcon = true, view->icon = child;
     } else if (id == 0xFFFF) {
       view->text = WindowText(child);
     }
@@ -105,7 +105,7 @@ BoxView ReadBox(HWND box) {
 }
 
 void PressBoxButton(HWND box, int id) {
-  PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
 }
 
 bool WaitWindowGone(HWND window, int timeoutMs) {
@@ -131,14 +131,24 @@ HWND WaitForFocus(HWND window, HWND expected, int timeoutMs) {
 
 Child StartChild(const std::string& commandLine, const char* directory, const char* environment, const char* desktop,
                  bool inheritHandles) {
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  startup.lpDesktop = const_cast<char*>(desktop);
+  std::wstring desktopName = desktop ? Wide(desktop) : std::wstring();
+  startup.lpDesktop = desktop ? &desktopName[0] : nullptr;
   PROCESS_INFORMATION info = {};
-  std::string writable = commandLine;
+  std::wstring writable = Wide(commandLine);
+  writable.push_back(L'\0');
+  // The block is UTF-8 here, UTF-16 for Windows.
+  std::wstring block;
+  if (environment) {
+    size_t end = 0;
+    while (environment[end] || environment[end + 1]) ++end;
+    block = Wide(std::string(environment, end + 2));
+  }
   Child child;
-  if (CreateProcessA(nullptr, &writable[0], nullptr, nullptr, inheritHandles, 0, const_cast<char*>(environment),
-                     directory, &startup, &info)) {
+  if (CreateProcessW(nullptr, &writable[0], nullptr, nullptr, inheritHandles,
+                     environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? &block[0] : nullptr,
+                     directory ? Wide(directory).c_str() : nullptr, &startup, &info)) {
     CloseHandle(info.hThread);
     child.process = info.hProcess;
     child.id = info.dwProcessId;
@@ -161,11 +171,12 @@ bool WaitProcessesGone(const char* exeName, int timeoutMs) {
       [&] {
         HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
         if (snapshot == INVALID_HANDLE_VALUE) return false;
-        PROCESSENTRY32 entry = {};
+        PROCESSENTRY32W entry = {};
         entry.dwSize = sizeof entry;
+        const std::wstring name = Wide(exeName);
         bool found = false;
-        for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
-          found = lstrcmpiA(entry.szExeFile, exeName) == 0;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+          found = lstrcmpiW(entry.szExeFile, name.c_str()) == 0;
         CloseHandle(snapshot);
         return !found;
       },
@@ -183,13 +194,14 @@ std::string EnvironmentWith(const std::vector<std::string>& settings) {
     return name;
   };
   std::string block;
-  char* own = GetEnvironmentStringsA();
-  for (const char* entry = own; *entry; entry += std::strlen(entry) + 1) {
+  wchar_t* own = GetEnvironmentStringsW();
+  for (const wchar_t* entry = own; *entry; entry += lstrlenW(entry) + 1) {
+    const std::string text = Utf8(entry);
     bool replaced = false;
-    for (const std::string& setting : settings) replaced = replaced || nameOf(setting) == nameOf(entry);
-    if (!replaced) block.append(entry).push_back('\0');
+    for (const std::string& setting : settings) replaced = replaced || nameOf(setting) == nameOf(text);
+    if (!replaced) block.append(text).push_back('\0');
   }
-  FreeEnvironmentStringsA(own);
+  FreeEnvironmentStringsW(own);
   for (const std::string& setting : settings) block.append(setting).push_back('\0');
   block.push_back('\0');
   return block;
@@ -204,21 +216,21 @@ void KillChild(Child& child) {
 }
 
 std::string OwnFolder() {
-  char path[MAX_PATH * 4] = {};
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, RunDirectoryLength(path));
+  wchar_t path[MAX_PATH * 4] = {};
+  GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+  const std::string own = Utf8(path);
+  return own.substr(0, own.rfind('\\'));
 }
 
 std::string HelperPath(const char* name) { return OwnFolder() + "\\" + name; }
 
 ScratchFolder::ScratchFolder(const std::string& name) {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(sizeof temp, temp);
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
   // A number of its own for each folder of the process: a program that one test started and did not wait for (a
   // simulator launched as the test ended) must not write its log into the next test's folder of the same name.
   static int serial = 0;
-  path_ = std::string(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(++serial);
+  path_ = Utf8(temp) + "kestrov-" + name + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
   RemoveTree(path_);
   MakeFolders(path_);
 }
@@ -232,17 +244,18 @@ void EndProcessesIn(const std::string& folder) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return;
   const std::string inside = folder + "\\";
-  PROCESSENTRY32 entry = {};
+  const std::wstring within = Wide(inside);
+  PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
     HANDLE process =
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
     if (!process) continue;
-    char image[MAX_PATH * 2] = {};
-    DWORD size = sizeof image;
-    if (QueryFullProcessImageNameA(process, 0, image, &size) && size > inside.size() &&
-        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, image, static_cast<int>(inside.size()), inside.c_str(),
-                       static_cast<int>(inside.size())) == CSTR_EQUAL) {
+    wchar_t image[MAX_PATH * 2] = {};
+    DWORD size = sizeof image / sizeof image[0];
+    if (QueryFullProcessImageNameW(process, 0, image, &size) && size > within.size() &&
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, image, static_cast<int>(within.size()), within.c_str(),
+                       static_cast<int>(within.size())) == CSTR_EQUAL) {
       TerminateProcess(process, 1);
       WaitForSingleObject(process, 5000);
     }
@@ -259,26 +272,27 @@ ScratchFolder::~ScratchFolder() {
 }
 
 void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(path + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = found.cFileName;
+      const std::string name = Utf8(found.cFileName);
       if (name == "." || name == "..") continue;
       const std::string child = path + "\\" + name;
-      SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(Wide(child).c_str(), FILE_ATTRIBUTE_NORMAL);
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         RemoveTree(child);
       else
-        DeleteFileA(child.c_str());
-    } while (FindNextFileA(search, &found));
+        DeleteFileW(Wide(child).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(path.c_str());
+  RemoveDirectoryW(Wide(path).c_str());
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -287,8 +301,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bytes->clear();
   char chunk[4096];
@@ -308,19 +322,23 @@ std::vector<std::string> ReadLogLines(const std::string& path) {
   return lines;
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+DWORD FileAttributes(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
+
+bool FileExists(const std::string& path) { return FileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+  return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
 bool MakeFolders(const std::string& path) {
-  // Double-byte aware: a trail byte 0x5C inside a folder name is no separator.
-  for (size_t at = 0; at < path.size(); ++at) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[at]))) {
-      ++at;
-    } else if (path[at] == '\\' && at > 2) {
-      CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-    }
-  }
-  CreateDirectoryA(path.c_str(), nullptr);
-  return GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY;
+  // In UTF-8 no byte of a character beyond ASCII is 0x5C: every backslash is a separator.
+  for (size_t at = 0; at < path.size(); ++at)
+    if (path[at] == '\\' && at > 2) CreateDirectoryW(Wide(path.substr(0, at)).c_str(), nullptr);
+  CreateDirectoryW(Wide(path).c_str(), nullptr);
+  const DWORD attributes = FileAttributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool WaitForFile(const std::string& path, int timeoutMs) {

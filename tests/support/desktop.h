@@ -1,10 +1,12 @@
-// What the tests use to look at programs from outside: windows, message boxes, processes and files.
+// What the tests use to look at programs from outside: windows, message boxes, processes and files. Texts and paths
+// are UTF-8, as in the tool, and reach Windows as UTF-16 (tests/support/utf8.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/support/utf8.h"
 
 // Asks `done` until it answers true, every 20 ms for up to `timeoutMs`; its
 // last answer. Other programs change under the tests with nothing to wait on.
@@ -64,8 +66,8 @@ struct Child {
   DWORD id = 0;
 };
 // Starts `commandLine` in `directory` (null: the test's own); `environment`
-// is a double-zero-terminated block or null for the test's own; `desktop` names the desktop it runs on (null: the
-// test's own); with `inheritHandles` it gets every inheritable handle of the test (none otherwise).
+// is a double-zero-terminated block of UTF-8 or null for the test's own; `desktop` names the desktop it runs on (null:
+// the test's own); with `inheritHandles` it gets every inheritable handle of the test (none otherwise).
 Child StartChild(const std::string& commandLine, const char* directory = nullptr, const char* environment = nullptr,
                  const char* desktop = nullptr, bool inheritHandles = false);
 // The exit code after the child ended, or STILL_ACTIVE when it did not end in time.
@@ -104,6 +106,9 @@ void RemoveTree(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool ReadFileBytes(const std::string& path, std::string* bytes);
 bool FileExists(const std::string& path);
+DWORD FileAttributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES when there is nothing at `path`
+bool CopyFileOver(const std::string& from, const std::string& to);  // replacing what is at `to`
+bool RemoveFile(const std::string& path);
 // The lines of a log whose lines end in CR LF, without their ends; none when it cannot be read.
 std::vector<std::string> ReadLogLines(const std::string& path);
 bool MakeFolders(const std::string& path);  // every missing folder along the path

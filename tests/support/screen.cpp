@@ -24,7 +24,7 @@ bool CaptureScreen(const RECT& area, Capture* capture) {
   const std::string path = std::string("Z:") + name;  // Wine maps Z: to the Unix root
   std::string bytes;
   const bool done = WaitForFile(path, 15000) && ReadFileBytes(path, &bytes);
-  DeleteFileA(path.c_str());
+  RemoveFile(path);
   // Raw RGB rows, without a header: the size is the one asked for.
   const LONG width = area.right - area.left, height = area.bottom - area.top;
   if (!done || bytes.size() != static_cast<size_t>(width) * height * 3) return false;

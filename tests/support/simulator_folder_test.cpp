@@ -5,8 +5,8 @@ const std::vector<std::string> kRegistrationOrder = {"msstdfmt", "MSCOMCTL", "CO
 
 void SimulatorFolderTest::SetUp() {
   RemoveSystemCopies();
-  SetEnvironmentVariableA("KESTROV_REGISTRATION_LOG", registrationLog.c_str());
-  SetEnvironmentVariableA("KESTROV_SIMULATOR_LOG", simulatorLog.c_str());
+  SetEnvironmentVariableW(L"KESTROV_REGISTRATION_LOG", Wide(registrationLog).c_str());
+  SetEnvironmentVariableW(L"KESTROV_SIMULATOR_LOG", Wide(simulatorLog).c_str());
 }
 
 void SimulatorFolderTest::TearDown() { RemoveSystemCopies(); }
@@ -29,7 +29,7 @@ void SimulatorFolderTest::ConfirmNotice(const ToolRun& tool, size_t registration
 
 void SimulatorFolderTest::Repair(const ToolRun& tool) {
   const size_t simulatorStarts = SimulatorStarts(simulatorLog).size();
-  PostMessageA(tool.control(kRepairButton), BM_CLICK, 0, 0);
+  PostMessageW(tool.control(kRepairButton), BM_CLICK, 0, 0);
   HWND notice = WaitForBox(tool.processId(), "信息：");
   ASSERT_NE(nullptr, notice);
   PressBoxButton(notice, IDOK);

@@ -22,19 +22,19 @@ std::string BuiltTool() { return OwnFolder() + "\\..\\KestrovRepair.exe"; }
 
 void LayOutSimulatorFolder(const std::string& folder, Components components, const std::string& tool) {
   MakeFolders(folder);
-  CopyFileA(tool.c_str(), (folder + "\\KestrovRepair.exe").c_str(), FALSE);
-  CopyFileA(HelperPath("standin_simulator.exe").c_str(), (folder + "\\" + kSimulatorName).c_str(), FALSE);
+  CopyFileOver(tool, folder + "\\KestrovRepair.exe");
+  CopyFileOver(HelperPath("standin_simulator.exe"), folder + "\\" + kSimulatorName);
   if (components == Components::kMissing) return;
   for (const Component& component : kComponents) {
     MakeFolders(folder + "\\" + kComponentFolder + "\\" + component.baseName);
-    CopyFileA(HelperPath("standin_component.dll").c_str(), SourceOf(folder, component).c_str(), FALSE);
+    CopyFileOver(HelperPath("standin_component.dll"), SourceOf(folder, component));
   }
 }
 
 void PlaceStandInShell(const std::string& folder, IsUserAnAdminExport isUserAnAdmin) {
   const char* standIn =
       isUserAnAdmin == IsUserAnAdminExport::kPresent ? "standin_shell32.dll" : "standin_shell32_without_admin.dll";
-  CopyFileA(HelperPath(standIn).c_str(), (folder + "\\shell32.dll").c_str(), FALSE);
+  CopyFileOver(HelperPath(standIn), folder + "\\shell32.dll");
 }
 
 std::string StandInShellEnvironment(const char* answer, const std::string& shellLog,
@@ -46,25 +46,25 @@ std::string StandInShellEnvironment(const char* answer, const std::string& shell
 }
 
 void RemoveSystemCopies() {
-  for (const Component& component : kComponents) DeleteFileA(SystemCopyOf(component).c_str());
+  for (const Component& component : kComponents) RemoveFile(SystemCopyOf(component));
 }
 
 std::string SystemProgramFolder() {
-  char folder[MAX_PATH] = {};
+  wchar_t folder[MAX_PATH] = {};
   BOOL wow64 = FALSE;
   IsWow64Process(GetCurrentProcess(), &wow64);
   if (wow64)
-    GetSystemWow64DirectoryA(folder, sizeof folder);
+    GetSystemWow64DirectoryW(folder, MAX_PATH);
   else
-    GetSystemDirectoryA(folder, sizeof folder);
-  return folder;
+    GetSystemDirectoryW(folder, MAX_PATH);
+  return Utf8(folder);
 }
 
 ::testing::AssertionResult StartedWithDllOverrides(const char* value) {
-  char overrides[256] = {};
-  GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
-  if (lstrcmpA(overrides, value) == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "WINEDLLOVERRIDES is \"" << overrides << "\": run under ctest, or with "
+  wchar_t overrides[256] = {};
+  GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 256);
+  if (Utf8(overrides) == value) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "WINEDLLOVERRIDES is \"" << Utf8(overrides) << "\": run under ctest, or with "
                                        << "WINEDLLOVERRIDES=" << value << " in the environment that starts this driver";
 }
 
@@ -92,7 +92,8 @@ std::vector<RegistrationEvent> RegistrationEvents(const std::string& log) {
 bool AppendDriverEvent(const std::string& log, const char* event) {
   const std::string line = std::string("\t") + event + "\t\t\t\t\t\t\r\n";
   for (int attempt = 0; attempt < 500; ++attempt) {
-    HANDLE file = CreateFileA(log.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(Wide(log).c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       Sleep(10);  // a registration holds it for its own line
       continue;
@@ -152,27 +153,29 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
 ScopedRegistryValue::ScopedRegistryValue(HKEY root, const char* subkey, const char* name, const std::string& value)
     : root_(root), subkey_(subkey), name_(name) {
   HKEY key;
-  if (RegCreateKeyExA(root_, subkey_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
+  if (RegCreateKeyExW(root_, Wide(subkey_).c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
-  char saved[2048] = {};
+  const std::wstring valueName = Wide(name_), data = Wide(value);
+  BYTE saved[4096] = {};
   DWORD size = sizeof saved;
-  hadValue_ = RegQueryValueExA(key, name_.c_str(), nullptr, &savedType_, reinterpret_cast<BYTE*>(saved), &size) ==
-              ERROR_SUCCESS;
-  if (hadValue_) saved_.assign(saved, size);
-  set_ = RegSetValueExA(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+  hadValue_ = RegQueryValueExW(key, valueName.c_str(), nullptr, &savedType_, saved, &size) == ERROR_SUCCESS;
+  if (hadValue_) saved_.assign(reinterpret_cast<const char*>(saved), size);
+  set_ = RegSetValueExW(key, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
   RegCloseKey(key);
 }
 
 ScopedRegistryValue::~ScopedRegistryValue() {
   HKEY key;
-  if (!set_ || RegOpenKeyExA(root_, subkey_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (!set_ || RegOpenKeyExW(root_, Wide(subkey_).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  const std::wstring valueName = Wide(name_);
+  // The value's bytes as they were, UTF-16 for a string.
   if (hadValue_)
-    RegSetValueExA(key, name_.c_str(), 0, savedType_, reinterpret_cast<const BYTE*>(saved_.data()),
+    RegSetValueExW(key, valueName.c_str(), 0, savedType_, reinterpret_cast<const BYTE*>(saved_.data()),
                    static_cast<DWORD>(saved_.size()));
   else
-    RegDeleteValueA(key, name_.c_str());
+    RegDeleteValueW(key, valueName.c_str());
   RegCloseKey(key);
 }
 
@@ -214,7 +217,7 @@ void ToolRun::bringToFront() const {
   WaitUntil([&] { return GetForegroundWindow() == window_; }, 3000);
   // The foreground changes in the server at once, but the tool's thread activates its window (and restores its
   // focus) only when it takes the activation message queued to it; a message sent after it returns behind it.
-  SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_NORMAL, 3000, nullptr);
+  SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 3000, nullptr);
 }
 
 void PressKey(WORD key, unsigned modifiers) {
@@ -240,7 +243,7 @@ void PressKey(WORD key, unsigned modifiers) {
 
 HelpBoxSeen ClickHelpAndClose(HWND window, DWORD processId, const std::function<void(HWND box)>& whileOpen) {
   HelpBoxSeen seen;
-  PostMessageA(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
+  PostMessageW(GetDlgItem(window, kHelpButton), BM_CLICK, 0, 0);
   HWND box = WaitForBox(processId);
   if (!box) return seen;
   seen.shown = true;
