@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
-constexpr char kWarningCaption[] = "信息提示";
-
 // Waits until the thread of the box `box` has taken the messages queued to it before this call, with the box still
 // open: a press on its OK button, posted behind them, shows once it is handled (the button is drawn pressed), and is
 // let go again without a click.

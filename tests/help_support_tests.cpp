@@ -16,15 +16,6 @@
 
 namespace {
 
-// The help text, byte for byte as it must stand in code page 936.
-const std::string kHelpText =
-    std::string(
-        "运行时请选择右键-以管理员身份运行。   本软件使用Quillet编写，杀毒软件绝对是不杀不舒服斯基。"
-        "主要功能是缺少的3个文件放入系统文件夹中C:\\Windows\\System32\\并注册，如果失败，"
-        "请按弹出的提示手动安装缺少的文件。") +
-    "由飞鸢模拟论坛、云岭仿真爱好者协会、星河汉化论坛及飞鸢交流1群（583920174）、飞鸢交流2群（620481937）联合" +
-    "发布。如有问题欢迎加群及回帖！PS：管理员权限是用了注册文件的";
-
 // The harness's stand-in browser keeps its files beside the Wine prefix: browser.started gets a line when it starts,
 // browser.log the address once it has gone on; while browser.hold exists it does not go on.
 std::string BrowserFile(const char* name) {

@@ -16,7 +16,8 @@ extern const std::vector<std::string> kRegistrationOrder;
 // driver starts inherits. No copy of a component is left in the system folder before or after a test.
 class SimulatorFolderTest : public ::testing::Test {
  protected:
-  explicit SimulatorFolderTest(const char* scratchName) : scratch(scratchName) {}
+  explicit SimulatorFolderTest(const char* scratchName, const char* folderName = "模拟器")
+      : scratch(scratchName), folder(scratch / folderName) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -34,7 +35,7 @@ class SimulatorFolderTest : public ::testing::Test {
   ScratchFolder scratch;
   const std::string registrationLog = scratch / "registrations.log";
   const std::string simulatorLog = scratch / "simulator.log";
-  const std::string folder = scratch / "模拟器";
+  const std::string folder;
   const std::string exe = folder + "\\KestrovRepair.exe";
   size_t simulatorStartsBefore = 0;  // starts that ConfirmNotice finds before its notice is closed
 };

@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+const char kHelpText[] =
+    "运行时请选择右键-以管理员身份运行。   本软件使用Quillet编写，杀毒软件绝对是不杀不舒服斯基。"
+    "主要功能是缺少的3个文件放入系统文件夹中C:\\Windows\\System32\\并注册，如果失败，"
+    "请按弹出的提示手动安装缺少的文件。"
+    "由飞鸢模拟论坛、云岭仿真爱好者协会、星河汉化论坛及飞鸢交流1群（583920174）、飞鸢交流2群（620481937）联合"
+    "发布。如有问题欢迎加群及回帖！PS：管理员权限是用了注册文件的";
+
 const Component kComponents[3] = {
     {"COMDLG32", "COMDLG32.OCX"},
     {"MSCOMCTL", "MSCOMCTL.OCX"},
@@ -145,6 +152,7 @@ std::vector<SimulatorStart> SimulatorStarts(const std::string& log) {
     if (line.compare(0, 4, "cwd=") == 0) starts.back().currentDirectory = line.substr(4);
     if (line.compare(0, 4, "cmd=") == 0) starts.back().commandLine = line.substr(4);
     if (line.compare(0, 8, "startup=") == 0) starts.back().startup = line.substr(8);
+    if (line.compare(0, 4, "acp=") == 0) starts.back().codePage = line.substr(4);
     if (line == "ended") starts.back().ended = true;
   }
   return starts;

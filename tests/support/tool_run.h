@@ -18,7 +18,15 @@ enum ControlId {
   kSupportButton = 140,
 };
 
+// The tool's texts as they must read, every character and full-width sign, written here rather than taken from the
+// tool's sources.
 constexpr char kCaption[] = "win7/10 Kestrov修复器";
+constexpr char kNotice[] = "将尝试打开模拟器，";
+constexpr char kPlainCaption[] = "信息：";  // of a box shown without a caption of its own
+constexpr char kWarningText[] = "当前程序未取得管理员权限，请尝试右键-以管理员身份运行。";
+constexpr char kWarningCaption[] = "信息提示";
+extern const char kHelpText[];
+
 // The support address the test trees are built with, written here rather than taken from the build setting the tool
 // is compiled with: CMake's default, the placeholder host, which keeps the i686 test tree's exe the shipped one.
 constexpr char kTestTreeSupportAddress[] = "https://feiyuan-sim.example/kestrov";
@@ -99,10 +107,10 @@ void ExpectSystemRegsvr32(const RegistrationEvent& start);
 // STARTF_USESHOWWINDOW with SW_SHOWNORMAL.
 constexpr char kShownNormally[] = "flags=1 show=1";
 
-// Lines of the stand-in simulator's log: exe=, cwd=, cmd=, startup= as kShownNormally, and "ended" from a simulator
-// kept up by a gate (KESTROV_SIMULATOR_GATE) once it is opened.
+// Lines of the stand-in simulator's log: exe=, cwd=, cmd=, startup= as kShownNormally, acp= (the ANSI code page it ran
+// in), and "ended" from a simulator kept up by a gate (KESTROV_SIMULATOR_GATE) once it is opened.
 struct SimulatorStart {
-  std::string exe, currentDirectory, commandLine, startup;
+  std::string exe, currentDirectory, commandLine, startup, codePage;
   bool ended = false;
 };
 std::vector<SimulatorStart> SimulatorStarts(const std::string& log);
