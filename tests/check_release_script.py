@@ -604,8 +604,6 @@ def check(source_dir, work, version):
     refusals = [
         ("--timestamp without a key", [*good, "--timestamp", "http://127.0.0.1:9/"], None, None,
          "--timestamp needs a key"),
-        ("a token without its key's URI", [*good, "--pkcs11-module", SOFTHSM_MODULE, "--certs", chain,
-                                           "--timestamp", "http://127.0.0.1:9/"], PIN, None, "all three of"),
         ("both forms", [*signing, *token_signing[2:]], PIN, None, "not both"),
         ("no PIN", token_signing, None, None, "set KESTROV_SIGN_PASSWORD"),
         ("a PIN in the URI", [*good, "--pkcs11-module", SOFTHSM_MODULE, "--pkcs11-key", f"{TOKEN_KEY};pin-value=1234",
@@ -630,14 +628,31 @@ def check(source_dir, work, version):
         ("an example domain", ["--support-address", "https://Kestrov.Example.COM/kestrov"], None, None,
          "reserved domain"),
     ]
+    # A token given by halves, refused before anything starts, with what is left out named: each part, and two.
+    token_parts = {"--pkcs11-module": SOFTHSM_MODULE, "--pkcs11-key": TOKEN_KEY, "--certs": chain}
+    halves = [
+        (["--pkcs11-module"], "--certs: --pkcs11-module is missing"),
+        (["--pkcs11-key"], "--certs: --pkcs11-key is missing"),
+        (["--certs"], "--certs: --certs is missing"),
+        (["--pkcs11-module", "--certs"], "--certs: --pkcs11-module and --certs are missing"),
+    ]
+    at_once = set()
+    for left_out, message in halves:
+        what = f"a token without {' and '.join(left_out)}"
+        given = [part for option, value in token_parts.items() if option not in left_out for part in (option, value)]
+        refusals.append((what, [*good, *given, "--timestamp", "http://127.0.0.1:9/"], PIN, None, message))
+        at_once.add(what)
     older = os.path.join(work, "older")
     for what, args, password, first_on_path, message in refusals:
         shutil.rmtree(older, ignore_errors=True)
         shutil.copytree(unsigned, older)
         before = contents(older)
+        started = len(release.calls())
         code, output = release(script, *args, "--out", older, password=password, first_on_path=first_on_path)
         if code == 0 or message not in " ".join(output.split()):
             faults.append(f"{what}: exit {code}, expected a failure that says {message!r}:\n{output}")
+        if what in at_once and len(release.calls()) != started:
+            faults.append(f"{what}: refused only after starting {[call['name'] for call in release.calls()[started:]]}")
         if contents(older) != before or [name for name in os.listdir(work) if name.startswith("older.")]:
             faults.append(f"{what}: the release folder was touched")
 
