@@ -11,7 +11,8 @@ again under strace in another time zone with zip options and the secret
 exported under the names the script keeps it in, time-stamped by a TSA of its
 own on 127.0.0.1, with a signer that changes a byte, with a folder or a link
 put at --out while it runs, with --out folders it must not replace, and with
-settings it must refuse. Checks the files of each release; the signature,
+settings it must refuse. Checks the files of each release, readable by all
+whatever the umask, the zip's headers read from its bytes; the signature,
 decoded: SHA-256, no program name (the elevation prompt then shows the exe's
 description), the support address, the commit's time; that it verifies and
 comes off to give the unsigned exe byte for byte; that two signed runs give the
@@ -27,6 +28,7 @@ import http.server
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -276,6 +278,37 @@ def release_faults(out, version):
     expected = "".join(f"{sha256(os.path.join(out, name))}  {name}\n" for name in ("KestrovRepair.exe", zip_name))
     if listed != expected:
         faults.append(f"SHA256SUMS reads {listed!r}, expected {expected!r}")
+    # Published by a copy that keeps modes (rsync -a, scp -p): readable by everyone, whatever the publisher's umask.
+    modes = {name: oct(os.stat(os.path.join(out, name)).st_mode & 0o7777) for name in ["", *os.listdir(out)]}
+    expected_modes = {name: oct(0o644 if name else 0o755) for name in modes}
+    if modes != expected_modes:
+        faults.append(f"the release folder and its files have the modes {modes}, expected {expected_modes}")
+    faults += zip_entry_faults(os.path.join(out, zip_name))
+    return faults
+
+
+def zip_entry_faults(path):
+    """What in the zip's entries depends on who made it, and where: an extra field in a local or central header (UT
+    holds the times the maker's file system gave the exe, its last access among them; ux and Ux the maker's user and
+    group ids), or a mode other than a plain file's 0644. Read from the zip's bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    faults = []
+    with zipfile.ZipFile(path) as archive:
+        for entry in archive.infolist():
+            # A local header: signature, 22 bytes, the name's and the extra field's lengths.
+            local = data[entry.header_offset:entry.header_offset + 30]
+            if local[:4] != b"PK\x03\x04":
+                faults.append(f"{entry.filename}: no local header at {entry.header_offset}")
+                continue
+            name_length, local_extra = struct.unpack("<HH", local[26:30])
+            if local_extra or entry.extra:
+                extra = data[entry.header_offset + 30 + name_length:][:local_extra]
+                faults.append(f"{entry.filename}: extra fields {extra!r} (local) and {entry.extra!r} (central), "
+                              "expected none")
+            if entry.create_system != 3 or entry.external_attr >> 16 != 0o100644:
+                faults.append(f"{entry.filename}: mode {oct(entry.external_attr >> 16)} from system "
+                              f"{entry.create_system}, expected 0o100644 from Unix (3)")
     return faults
 
 
@@ -566,6 +599,7 @@ def check(source_dir, work, version):
         if code != 0:
             faults.append(f"{os.path.basename(first)} again failed ({code}):\n{output}")
             continue
+        faults += release_faults(again, version)
         for name in sorted(os.listdir(first)):
             if sha256(os.path.join(first, name)) != sha256(os.path.join(again, name)):
                 faults.append(f"two releases of one commit, {os.path.basename(first)}, differ in {name}")
