@@ -8,7 +8,8 @@ a second code-signing certificate, then runs SOURCE_DIR/scripts/release:
 unsigned into WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for
 the tests that start the signed exe), signed on the token, each signed form
 again under strace in another time zone with zip options and the secret
-exported under the names the script keeps it in, time-stamped by a TSA of its
+exported under the names the script keeps it in, signed with a legacy-encrypted
+PKCS#12 file as Windows exports it (its right and a wrong password, traced), time-stamped by a TSA of its
 own on 127.0.0.1, with a signer that changes a byte, with a folder or a link
 put at --out while it runs, with --out folders it must not replace, and with
 settings it must refuse. Checks the files of each release, readable by all
@@ -41,6 +42,9 @@ ADDRESS = "https://release-test.kestrov.cn/kestrov"
 PASSWORD = "throw-away pass phrase"
 # Long enough that no other string an execve carries holds it by chance.
 PIN = "throw-away token PIN 7391"
+# Besides KESTROV_SIGN_PASSWORD, the names a caller may have exported the secret under: two that callers often use,
+# and those the script itself keeps it in.
+SECRET_NAMES = ("password", "pin", "secret", "secret_set")
 SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
 TOKEN_LABEL = "Kestrov Release Test"
 TOKEN_KEY = "pkcs11:token=Kestrov%20Release%20Test;object=publisher;type=private"
@@ -93,8 +97,9 @@ def run(args, **kwargs):
 
 def make_certificates(work):
     """A CA, a code-signing certificate and a time-stamp authority's certificate it issued: the PKCS#12 file of the
-    code-signing certificate and its key under PASSWORD, one of the certificate alone, and the CA's certificate. The
-    TSA's certificate and key stay as tsa.pem and tsa.key."""
+    code-signing certificate and its key under PASSWORD, twice: with OpenSSL 3's encryption, and with the legacy one
+    (RC2 and 3DES) that Windows and many CAs export and that OpenSSL 3 opens only with -legacy; one of the certificate
+    alone, and the CA's certificate. The TSA's certificate and key stay as tsa.pem and tsa.key."""
     def openssl(*args):
         run(["openssl", *args], cwd=work, check=True)
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
@@ -109,12 +114,14 @@ def make_certificates(work):
         openssl("x509", "-req", "-in", f"{name}.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                 "-out", f"{name}.pem", "-days", "2", "-extfile", f"{name}.ext")
     with_password = dict(os.environ, KESTROV_TEST_PASSWORD=PASSWORD)
-    run(["openssl", "pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem", "-certfile", "ca.pem",
-         "-out", "signer.p12", "-passout", "env:KESTROV_TEST_PASSWORD"], cwd=work, check=True, env=with_password)
+    for name, encryption in (("signer.p12", []), ("legacy.p12", ["-legacy"])):
+        run(["openssl", "pkcs12", "-export", *encryption, "-inkey", "signer.key", "-in", "signer.pem",
+             "-certfile", "ca.pem", "-out", name, "-passout", "env:KESTROV_TEST_PASSWORD"],
+            cwd=work, check=True, env=with_password)
     # The same certificate without its key: the password opens it, and signing fails only once the build is done.
     run(["openssl", "pkcs12", "-export", "-nokeys", "-in", "signer.pem", "-out", "no-key.p12",
          "-passout", "env:KESTROV_TEST_PASSWORD"], cwd=work, check=True, env=with_password)
-    return [os.path.join(work, name) for name in ("signer.p12", "no-key.p12", "ca.pem")]
+    return [os.path.join(work, name) for name in ("signer.p12", "legacy.p12", "no-key.p12", "ca.pem")]
 
 
 def make_token(work):
@@ -382,6 +389,13 @@ def password_faults(calls):
     return faults
 
 
+def traced_calls(trace, program, argument):
+    """The execve calls in strace's `trace` that start `program` (by its file's name) with `argument`."""
+    with open(trace) as f:
+        return [line for line in f if "execve(" in line and len(line.split('"')) > 1
+                and os.path.basename(line.split('"')[1]) == program and f'"{argument}"' in line]
+
+
 def traced_secret_faults(trace, script, secret):
     """The execve calls in strace's `trace` of a release that carry `secret` in their arguments or environment, but
     the release's own start: those of its first process that name the script (the kernel's, then env's for bash)."""
@@ -554,7 +568,7 @@ def bootstrap_faults(work):
 def check(source_dir, work, version):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    pkcs12, no_key, ca = make_certificates(work)
+    pkcs12, legacy, no_key, ca = make_certificates(work)
     release = Releaser(work)
     script = os.path.join(source_dir, "scripts", "release")
     commit_time = int(run(["git", "-C", source_dir, "log", "-1", "--format=%ct", "HEAD"], check=True).stdout)
@@ -577,7 +591,8 @@ def check(source_dir, work, version):
     # The same release again, signed on the token, then each signed form once more under another umask and time zone,
     # with zip options in the environment (zip takes ZIPOPT, or ZIP when there is none) and with the caller's
     # variables of the names the script keeps the secret in exported: the same bytes, and the secret in no program
-    # the release starts, whatever it is started by.
+    # the release starts, whatever it is started by. The legacy PKCS#12 file holds the same key and chain, so it signs
+    # the same bytes; its wrong password goes the same way as the right one, through openssl's second try.
     chain = make_token(work)
     token_signing = ["--support-address", ADDRESS, "--pkcs11-module", SOFTHSM_MODULE, "--pkcs11-key", TOKEN_KEY,
                      "--certs", chain]
@@ -592,20 +607,38 @@ def check(source_dir, work, version):
         engine = run(["dpkg-query", "-W", "-f", "${Package} ${Version}", "libengine-pkcs11-openssl"]).stdout
         if engine not in output:
             faults.append(f"the release signed on the token does not say \"{engine}\":\n{output}")
-    for first, args, secret, zip_option in ((signed, signing, PASSWORD, "ZIPOPT"), (token, token_signing, PIN, "ZIP")):
-        again, trace = f"{first}-again", f"{first}-again.strace"
-        code, output = release(script, *args, "--out", again, password=secret, umask=0o077, trace=trace,
-                               env={"TZ": "Asia/Shanghai", zip_option: "-0", "password": secret, "pin": secret})
-        if code != 0:
-            faults.append(f"{os.path.basename(first)} again failed ({code}):\n{output}")
-            continue
-        faults += release_faults(again, version)
-        for name in sorted(os.listdir(first)):
-            if sha256(os.path.join(first, name)) != sha256(os.path.join(again, name)):
-                faults.append(f"two releases of one commit, {os.path.basename(first)}, differ in {name}")
-        print(f"{os.path.basename(first)}: KestrovRepair.exe {sha256(os.path.join(first, 'KestrovRepair.exe'))}, "
-              f"again {sha256(os.path.join(again, 'KestrovRepair.exe'))}")
+    legacy_signing = ["--support-address", ADDRESS, "--pkcs12", legacy]
+    # Its name (and folder), its arguments, the secret, the release whose bytes it must give or else a piece of the
+    # refusal it must say, and zip's option variable.
+    traced = [
+        ("signed-again", signing, PASSWORD, signed, "ZIPOPT"),
+        ("token-signed-again", token_signing, PIN, token, "ZIP"),
+        ("legacy-signed", legacy_signing, PASSWORD, signed, "ZIP"),
+        ("legacy-wrong-password", legacy_signing, "not the legacy file's pass phrase 5128", "a wrong password?",
+         "ZIPOPT"),
+    ]
+    for name, args, secret, expected, zip_option in traced:
+        out, trace = os.path.join(work, name), os.path.join(work, f"{name}.strace")
+        code, output = release(script, *args, "--out", out, password=secret, umask=0o077, trace=trace,
+                               env={"TZ": "Asia/Shanghai", zip_option: "-0",
+                                    **{variable: secret for variable in SECRET_NAMES}})
         faults += traced_secret_faults(trace, script, secret)
+        if args is legacy_signing and not traced_calls(trace, "openssl", "-legacy"):
+            faults.append(f"{name}: openssl never opened {legacy} with -legacy, so its way was not traced")
+        if not os.path.isabs(expected):
+            if code == 0 or expected not in " ".join(output.split()) or os.path.exists(out):
+                faults.append(f"{name}: exit {code}, expected a refusal that says {expected!r} and writes nothing:"
+                              f"\n{output}")
+            continue
+        if code != 0:
+            faults.append(f"{name} failed ({code}):\n{output}")
+            continue
+        faults += release_faults(out, version)
+        for file in sorted(os.listdir(expected)):
+            if sha256(os.path.join(expected, file)) != sha256(os.path.join(out, file)):
+                faults.append(f"{name} and {os.path.basename(expected)}, of one commit, differ in {file}")
+        print(f"{name}: KestrovRepair.exe {sha256(os.path.join(out, 'KestrovRepair.exe'))}, "
+              f"{os.path.basename(expected)} {sha256(os.path.join(expected, 'KestrovRepair.exe'))}")
     faults += password_faults(release.calls())
 
     # Time-stamped by a TSA of the test's own, into a folder that holds an earlier release, which it replaces.
