@@ -11,7 +11,7 @@ again under strace in another time zone with zip options and the secret
 exported under the names the script keeps it in, signed with a legacy-encrypted
 PKCS#12 file as Windows exports it (its right and a wrong password, traced), time-stamped by a TSA of its
 own on 127.0.0.1, with a signer that changes a byte, with a folder or a link
-put at --out while it runs, with --out folders it must not replace, and with
+put at --out while it runs and a file written into it while it builds, with --out folders it must not replace, and with
 settings it must refuse. Checks the files of each release, readable by all
 whatever the umask, the zip's headers read from its bytes; the signature,
 decoded: SHA-256, no program name (the elevation prompt then shows the exe's
@@ -511,6 +511,43 @@ os.execv({real!r}, [{real!r}, *args])
 """
 
 
+# A stand-in for cmake that, as the build starts, writes a file of the user's into the --out folder, which holds an
+# earlier release: the release must see it and leave both where they are.
+WRITING_CMAKE = """#!/usr/bin/python3
+import os, sys
+if "--build" in sys.argv:
+    with open({note!r}, "w") as f:
+        f.write("written while the release built\\n")
+os.execv({real!r}, [{real!r}, *sys.argv[1:]])
+"""
+
+
+def build_race_faults(release, script, work, unsigned):
+    """A release whose --out gets a file of the user's while it builds: the check right before the swap must stop
+    it, before anything is moved."""
+    writer, out = os.path.join(work, "writing-cmake"), os.path.join(work, "written-during-build")
+    os.makedirs(writer)
+    note = os.path.join(out, "notes.txt")
+    shim(os.path.join(writer, "cmake"), WRITING_CMAKE.format(note=note, real=shutil.which("cmake")))
+    shutil.copytree(unsigned, out)
+    before = contents(out)
+    code, output = release(script, "--support-address", ADDRESS, "--out", out, first_on_path=writer)
+    faults = []
+    message = 'holds "notes.txt", so it is not an earlier release'
+    if code == 0 or message not in " ".join(output.split()) or not os.path.exists(note):
+        faults.append(f"a file written into --out during the build: exit {code}, expected a failure that says "
+                      f"{message!r}:\n{output}")
+    after = contents(out)
+    after.pop("notes.txt", None)
+    if after != before or not os.path.exists(note) or open(note).read() != "written while the release built\n":
+        faults.append(f"a file written into --out during the build: {out} now holds {sorted(os.listdir(out))}, "
+                      "expected the earlier release and the file, as they were")
+    left = [name for name in os.listdir(work) if name.startswith("written-during-build.")]
+    if left:
+        faults.append(f"a file written into --out during the build: {left} left beside it")
+    return faults
+
+
 def race_faults(release, script, work, unsigned):
     """Releases whose --out changes under them between the last check and the move: a folder made at --out must
     make the move fail, not receive the release; a link in place of the earlier release must not lead the removal
@@ -725,6 +762,7 @@ def check(source_dir, work, version):
 
     faults += out_faults(release, source_dir, work, version)
     faults += race_faults(release, script, work, unsigned)
+    faults += build_race_faults(release, script, work, unsigned)
     faults += bootstrap_faults(work)
     if release.leftovers():
         faults.append(f"left in the temporary folder: {release.leftovers()}")
