@@ -20,7 +20,9 @@ comes off to give the unsigned exe byte for byte; that two signed runs give the
 same bytes; that the password and the PIN never stand on a command line, stay
 on disk or reach a started program's environment; that the release names the
 versions it used; that a refused release writes and deletes nothing. Also runs
-scripts/bootstrap against an archive that serves another libjpeg-turbo. Exits 1
+scripts/bootstrap against an archive that serves another libjpeg-turbo, and a
+release of a checkout with a touched file, which must leave its git index as
+it was. Exits 1
 with one line per fault.
 """
 import glob
@@ -548,6 +550,27 @@ def build_race_faults(release, script, work, unsigned):
     return faults
 
 
+def index_faults(release, source_dir, work):
+    """A release from a checkout whose tracked file is only touched (its time changed, its bytes not) leaves the
+    checkout's git index as it was: a git status that refreshed it would rewrite it, holding index.lock, and a git
+    command the user runs meanwhile would fail on that lock."""
+    checkout = os.path.join(work, "index-checkout")
+    copy_checkout(source_dir, checkout)
+    readme, index = os.path.join(checkout, "README.md"), os.path.join(checkout, ".git", "index")
+    touched = os.stat(readme).st_mtime - 100
+    os.utime(readme, (touched, touched))
+    before = os.stat(index)
+    code, output = release(os.path.join(checkout, "scripts", "release"), "--support-address", ADDRESS,
+                           "--out", os.path.join(work, "index-release"))
+    after = os.stat(index)
+    faults = []
+    if code != 0:
+        faults.append(f"the release of a checkout with a touched file failed ({code}):\n{output}")
+    if (after.st_ino, after.st_mtime_ns, after.st_size) != (before.st_ino, before.st_mtime_ns, before.st_size):
+        faults.append("the release of a checkout with a touched file rewrote the checkout's .git/index")
+    return faults
+
+
 def race_faults(release, script, work, unsigned):
     """Releases whose --out changes under them between the last check and the move: a folder made at --out must
     make the move fail, not receive the release; a link in place of the earlier release must not lead the removal
@@ -763,6 +786,7 @@ def check(source_dir, work, version):
     faults += out_faults(release, source_dir, work, version)
     faults += race_faults(release, script, work, unsigned)
     faults += build_race_faults(release, script, work, unsigned)
+    faults += index_faults(release, source_dir, work)
     faults += bootstrap_faults(work)
     if release.leftovers():
         faults.append(f"left in the temporary folder: {release.leftovers()}")
