@@ -2,28 +2,29 @@
 # what it writes.
 """Usage: check_release_script.py SOURCE_DIR WORK_DIR VERSION
 
-Makes a CA, a code-signing certificate and a time-stamp authority's certificate
-with openssl in WORK_DIR, and a SoftHSM token of its own that holds the key of
-a second code-signing certificate, then runs SOURCE_DIR/scripts/release:
-unsigned into WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for
-the tests that start the signed exe), signed on the token, each signed form
-again under strace in another time zone with zip options and the secret
-exported under the names the script keeps it in, signed with a legacy-encrypted
-PKCS#12 file as Windows exports it (its right and a wrong password, traced), time-stamped by a TSA of its
-own on 127.0.0.1, with a signer that changes a byte, with a folder or a link
-put at --out while it runs and a file written into it while it builds, with --out folders it must not replace, and with
-settings it must refuse. Checks the files of each release, readable by all
-whatever the umask, the zip's headers read from its bytes; the signature,
-decoded: SHA-256, no program name (the elevation prompt then shows the exe's
-description), the support address, the commit's time; that it verifies and
-comes off to give the unsigned exe byte for byte; that two signed runs give the
-same bytes; that the password and the PIN never stand on a command line, stay
-on disk or reach a started program's environment; that the release names the
-versions it used; that a refused release writes and deletes nothing. Also runs
-scripts/bootstrap against an archive that serves another libjpeg-turbo, and a
-release of a checkout with a touched file, which must leave its git index as
-it was. Exits 1
-with one line per fault.
+Makes a root CA, an intermediate CA, a code-signing certificate the
+intermediate issued and a time-stamp authority's certificate with openssl in
+WORK_DIR, and a SoftHSM token of its own that holds the key of a second
+code-signing certificate, then runs SOURCE_DIR/scripts/release: unsigned into
+WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for the tests that
+start the signed exe), signed on the token, each signed form again under strace
+in another time zone with zip options and the secret exported under the names
+the script keeps it in, signed with a legacy-encrypted PKCS#12 file as Windows
+exports it (its right and a wrong password, traced), time-stamped by a TSA of
+its own on 127.0.0.1, with a signer that changes a byte, with a folder or a
+link put at --out while it runs and a file written into it while it builds,
+with --out folders it must not replace, and with settings it must refuse.
+Checks the files of each release, readable by all whatever the umask, the zip's
+headers read from its bytes; the signature, decoded: SHA-256, no program name
+(the elevation prompt then shows the exe's description), the support address,
+the commit's time; that it verifies and comes off to give the unsigned exe byte
+for byte; that two signed runs give the same bytes; that the password and the
+PIN never stand on a command line, stay on disk or reach a started program's
+environment; that the release names the versions it used; that a refused
+release writes and deletes nothing. Also runs scripts/bootstrap against an
+archive that serves another libjpeg-turbo, and a release of a checkout with a
+touched file, which must leave its git index as it was. Exits 1 with one line
+per fault.
 """
 import glob
 import hashlib
@@ -98,27 +99,44 @@ def run(args, **kwargs):
 
 
 def make_certificates(work):
-    """A CA, a code-signing certificate and a time-stamp authority's certificate it issued: the PKCS#12 file of the
-    code-signing certificate and its key under PASSWORD, twice: with OpenSSL 3's encryption, and with the legacy one
-    (RC2 and 3DES) that Windows and many CAs export and that OpenSSL 3 opens only with -legacy; one of the certificate
-    alone, and the CA's certificate. The TSA's certificate and key stay as tsa.pem and tsa.key."""
+    """A root CA, an intermediate CA it issued, the code-signing certificate the intermediate issued, and a time-stamp
+    authority's certificate the root issued: the PKCS#12 file of the code-signing certificate, its key and the chain
+    under PASSWORD, twice: with OpenSSL 3's encryption, and with the legacy one (RC2 and 3DES) that Windows and many
+    CAs export and that OpenSSL 3 opens only with -legacy; one of the certificate alone, and the root's certificate.
+    The TSA's certificate and key stay as tsa.pem and tsa.key.
+
+    A signature orders its certificates by their bytes; the intermediate names a CRL of its own and the root has the
+    shortest names, so the publisher's certificate stands between the two, neither first nor last, as is the case
+    for many real chains."""
     def openssl(*args):
         run(["openssl", *args], cwd=work, check=True)
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
             "-subj", "/CN=Kestrov Release Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    for name, subject, usage in (("signer", "Kestrov Release Test Publisher", "codeSigning"),
-                                 ("tsa", "Kestrov Release Test TSA", "critical,timeStamping")):
+    for name, subject, issuer, extensions in (
+            ("intermediate", "Kestrov Release Test Intermediate CA", "ca",
+             "basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n"
+             "crlDistributionPoints=URI:http://crl.release-test.kestrov.cn/"
+             "release-test-code-signing-intermediate.crl\n"),
+            ("signer", "Kestrov Release Test Publisher", "intermediate",
+             "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n"),
+            ("tsa", "Kestrov Release Test TSA", "ca",
+             "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+             "extendedKeyUsage=critical,timeStamping\n")):
         openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key", "-out", f"{name}.csr",
                 "-subj", f"/CN={subject}")
         with open(os.path.join(work, f"{name}.ext"), "w") as ext:
-            ext.write(f"basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage={usage}\n")
-        openssl("x509", "-req", "-in", f"{name}.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                "-out", f"{name}.pem", "-days", "2", "-extfile", f"{name}.ext")
+            ext.write(extensions)
+        openssl("x509", "-req", "-in", f"{name}.csr", "-CA", f"{issuer}.pem", "-CAkey", f"{issuer}.key",
+                "-CAcreateserial", "-out", f"{name}.pem", "-days", "2", "-extfile", f"{name}.ext")
+    with open(os.path.join(work, "signer-chain.pem"), "w") as chain:
+        for name in ("intermediate", "ca"):
+            with open(os.path.join(work, f"{name}.pem")) as part:
+                chain.write(part.read())
     with_password = dict(os.environ, KESTROV_TEST_PASSWORD=PASSWORD)
     for name, encryption in (("signer.p12", []), ("legacy.p12", ["-legacy"])):
         run(["openssl", "pkcs12", "-export", *encryption, "-inkey", "signer.key", "-in", "signer.pem",
-             "-certfile", "ca.pem", "-out", name, "-passout", "env:KESTROV_TEST_PASSWORD"],
+             "-certfile", "signer-chain.pem", "-out", name, "-passout", "env:KESTROV_TEST_PASSWORD"],
             cwd=work, check=True, env=with_password)
     # The same certificate without its key: the password opens it, and signing fails only once the build is done.
     run(["openssl", "pkcs12", "-export", "-nokeys", "-in", "signer.pem", "-out", "no-key.p12",
@@ -321,14 +339,19 @@ def zip_entry_faults(path):
     return faults
 
 
-def signed_attributes(signed):
-    """{attribute type: first value} of the signer of the file's Authenticode signature, read from the certificate
-    table as Windows reads it."""
+def signed_data(signed):
+    """The PKCS#7 SignedData of the file's Authenticode signature, read from the certificate table as Windows reads
+    it."""
     pe = pefile.PE(signed, fast_load=True)
     table = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
     data = pe.__data__[table.VirtualAddress:table.VirtualAddress + table.Size]
     length = int.from_bytes(data[:4], "little")  # WIN_CERTIFICATE: length, revision, type, then the PKCS#7
-    signer = cms.ContentInfo.load(bytes(data[8:length]))["content"]["signer_infos"][0]
+    return cms.ContentInfo.load(bytes(data[8:length]))["content"]
+
+
+def signed_attributes(signed):
+    """{attribute type: first value} of the signer of the file's Authenticode signature."""
+    signer = signed_data(signed)["signer_infos"][0]
     attributes = {attribute["type"].dotted: attribute["values"][0] for attribute in signer["signed_attrs"]}
     attributes["digest_algorithm"] = signer["digest_algorithm"]["algorithm"].native
     return attributes
