@@ -10,7 +10,9 @@ tool for them; each changed file then gets its old time back, so that they are a
 These copies lie inside SOURCE's checkout but are none of their own: their exe names the commit "unknown".
 
 In a copy made a git checkout of its own, configured once as the first TESTS tree: each new commit, and a change to a
-tracked file, reach the exe's SourceCommit at the next build, and a build without a change links nothing.
+tracked file, reach the exe's SourceCommit at the next build, a build without a change links nothing, and no build
+writes the checkout's .git/index, not even with a tracked file only touched. The same checkout configured through a
+symbolic link to it names its commit too.
 """
 
 import os
@@ -153,9 +155,12 @@ def check_commit(top, work, toolchain, libjpeg, tests):
     run(git + ["init", "-q"], root)
     run(git + ["add", "-A"], root)
     run(git + ["commit", "-q", "-m", "first"], root)
-    run(["cmake", "-G", "Ninja", "-S", source, "-B", tree, "-DCMAKE_BUILD_TYPE=Release",
-         "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", toolchain),
-         "-DKESTROV_LIBJPEG_PREFIX=" + libjpeg, "-DKESTROV_TESTS=" + tests], root)
+    def configure(source_dir, tree_dir, with_tests):
+        run(["cmake", "-G", "Ninja", "-S", source_dir, "-B", tree_dir, "-DCMAKE_BUILD_TYPE=Release",
+             "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake", toolchain),
+             "-DKESTROV_LIBJPEG_PREFIX=" + libjpeg, "-DKESTROV_TESTS=" + with_tests], root)
+
+    configure(source, tree, tests)
 
     def head():
         return run(git + ["rev-parse", "HEAD"], root).strip()
@@ -167,23 +172,49 @@ def check_commit(top, work, toolchain, libjpeg, tests):
         with open(os.path.join(source, "README.md"), "a") as readme:
             readme.write("a change\n")
 
-    # What happens to the sources, and what the exe then names.
+    def touch_readme():
+        """README.md with another time and the same bytes: git status would refresh the index and write it."""
+        readme = os.path.join(source, "README.md")
+        touched = os.stat(readme).st_mtime - 100
+        os.utime(readme, (touched, touched))
+
+    def names(tree_dir, expected, what):
+        with open(os.path.join(tree_dir, "KestrovRepair.exe"), "rb") as f:
+            if version_value(expected) not in f.read():
+                fail("%s: after %s the exe does not name %s" % (name, what, expected))
+
+    # What happens to the sources, and what the exe then names. The build only looks: it leaves the index as it was
+    # (a git command the user runs meanwhile would fail on the index.lock of a build that wrote it).
+    index = os.path.join(source, ".git", "index")
     steps = [
         ("a commit between the configure and the first build", lambda: commit("second"), lambda: head()),
         ("a new commit", lambda: commit("third"), lambda: head()),
         ("a changed tracked file", change_readme, lambda: head() + "-modified"),
         ("the change committed", lambda: commit("fourth"), lambda: head()),
+        ("a tracked file touched, its bytes the same", touch_readme, lambda: head()),
     ]
     for what, step, expected in steps:
         step()
+        before = os.stat(index)
         run(["ninja", "KestrovRepair"], tree)
-        with open(os.path.join(tree, "KestrovRepair.exe"), "rb") as f:
-            if version_value(expected()) not in f.read():
-                fail("%s: after %s the exe does not name %s" % (name, what, expected()))
+        after = os.stat(index)
+        if (after.st_ino, after.st_mtime_ns, after.st_size) != (before.st_ino, before.st_mtime_ns, before.st_size):
+            fail("%s: after %s the build rewrote .git/index" % (name, what))
+        names(tree, expected(), what)
     relinked = run(["ninja", "KestrovRepair"], tree)
     if "Linking" in relinked or "RC object" in relinked:
         fail("%s: a build without a change built again:\n%s" % (name, relinked))
     print("%s: %d steps, each named by the next build" % (name, len(steps)))
+
+    # The checkout reached through a symbolic link, configured as the link: git names the folder it resolves to,
+    # which must still count as this checkout's top, at the configure and at the build after a new commit.
+    link, linked_tree = os.path.join(root, "link"), os.path.join(root, "build-link")
+    os.symlink(source, link)
+    configure(link, linked_tree, "OFF")
+    commit("fifth")
+    run(["ninja", "KestrovRepair"], linked_tree)
+    names(linked_tree, head(), "a new commit, built through a link")
+    print("%s: built through a link, named" % name)
 
 
 def main():

@@ -2,24 +2,29 @@
 # what it writes.
 """Usage: check_release_script.py SOURCE_DIR WORK_DIR VERSION
 
-Makes a CA, a code-signing certificate and a time-stamp authority's certificate
-with openssl in WORK_DIR, and a SoftHSM token of its own that holds the key of
-a second code-signing certificate, then runs SOURCE_DIR/scripts/release:
-unsigned into WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for
-the tests that start the signed exe), signed on the token, each signed form
-again under strace in another time zone with zip options and the secret
-exported under the names the script keeps it in, time-stamped by a TSA of its
-own on 127.0.0.1, with a signer that changes a byte, with a folder or a link
-put at --out while it runs, with --out folders it must not replace, and with
-settings it must refuse. Checks the files of each release; the signature,
-decoded: SHA-256, no program name (the elevation prompt then shows the exe's
-description), the support address, the commit's time; that it verifies and
-comes off to give the unsigned exe byte for byte; that two signed runs give the
-same bytes; that the password and the PIN never stand on a command line, stay
-on disk or reach a started program's environment; that the release names the
-versions it used; that a refused release writes and deletes nothing. Also runs
-scripts/bootstrap against an archive that serves another libjpeg-turbo. Exits 1
-with one line per fault.
+Makes a root CA, an intermediate CA, a code-signing certificate the
+intermediate issued and a time-stamp authority's certificate with openssl in
+WORK_DIR, and a SoftHSM token of its own that holds the key of a second
+code-signing certificate, then runs SOURCE_DIR/scripts/release: unsigned into
+WORK_DIR/unsigned, signed into WORK_DIR/signed (left there for the tests that
+start the signed exe), signed on the token, each signed form again under strace
+in another time zone with zip options and the secret exported under the names
+the script keeps it in, signed with a legacy-encrypted PKCS#12 file as Windows
+exports it (its right and a wrong password, traced), time-stamped by a TSA of
+its own on 127.0.0.1, with a signer that changes a byte, with a folder or a
+link put at --out while it runs and a file written into it while it builds,
+with --out folders it must not replace, and with settings it must refuse.
+Checks the files of each release, readable by all whatever the umask, the zip's
+headers read from its bytes; the signature, decoded: SHA-256, no program name
+(the elevation prompt then shows the exe's description), the support address,
+the commit's time; that it verifies and comes off to give the unsigned exe byte
+for byte; that two signed runs give the same bytes; that the password and the
+PIN never stand on a command line, stay on disk or reach a started program's
+environment; that the release names the versions it used; that a refused
+release writes and deletes nothing. Also runs scripts/bootstrap against an
+archive that serves another libjpeg-turbo, and a release of a checkout with a
+touched file, which must leave its git index as it was. Exits 1 with one line
+per fault.
 """
 import glob
 import hashlib
@@ -27,6 +32,7 @@ import http.server
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -39,6 +45,9 @@ ADDRESS = "https://release-test.kestrov.cn/kestrov"
 PASSWORD = "throw-away pass phrase"
 # Long enough that no other string an execve carries holds it by chance.
 PIN = "throw-away token PIN 7391"
+# Besides KESTROV_SIGN_PASSWORD, the names a caller may have exported the secret under: two that callers often use,
+# and those the script itself keeps it in.
+SECRET_NAMES = ("password", "pin", "secret", "secret_set")
 SOFTHSM_MODULE = "/usr/lib/softhsm/libsofthsm2.so"
 TOKEN_LABEL = "Kestrov Release Test"
 TOKEN_KEY = "pkcs11:token=Kestrov%20Release%20Test;object=publisher;type=private"
@@ -90,29 +99,49 @@ def run(args, **kwargs):
 
 
 def make_certificates(work):
-    """A CA, a code-signing certificate and a time-stamp authority's certificate it issued: the PKCS#12 file of the
-    code-signing certificate and its key under PASSWORD, one of the certificate alone, and the CA's certificate. The
-    TSA's certificate and key stay as tsa.pem and tsa.key."""
+    """A root CA, an intermediate CA it issued, the code-signing certificate the intermediate issued, and a time-stamp
+    authority's certificate the root issued: the PKCS#12 file of the code-signing certificate, its key and the chain
+    under PASSWORD, twice: with OpenSSL 3's encryption, and with the legacy one (RC2 and 3DES) that Windows and many
+    CAs export and that OpenSSL 3 opens only with -legacy; one of the certificate alone, and the root's certificate.
+    The TSA's certificate and key stay as tsa.pem and tsa.key.
+
+    A signature orders its certificates by their bytes; the intermediate names a CRL of its own and the root has the
+    shortest names, so the publisher's certificate stands between the two, neither first nor last, as is the case
+    for many real chains."""
     def openssl(*args):
         run(["openssl", *args], cwd=work, check=True)
     openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
             "-subj", "/CN=Kestrov Release Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    for name, subject, usage in (("signer", "Kestrov Release Test Publisher", "codeSigning"),
-                                 ("tsa", "Kestrov Release Test TSA", "critical,timeStamping")):
+    for name, subject, issuer, extensions in (
+            ("intermediate", "Kestrov Release Test Intermediate CA", "ca",
+             "basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n"
+             "crlDistributionPoints=URI:http://crl.release-test.kestrov.cn/"
+             "release-test-code-signing-intermediate.crl\n"),
+            ("signer", "Kestrov Release Test Publisher", "intermediate",
+             "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n"),
+            ("tsa", "Kestrov Release Test TSA", "ca",
+             "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+             "extendedKeyUsage=critical,timeStamping\n")):
         openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key", "-out", f"{name}.csr",
                 "-subj", f"/CN={subject}")
         with open(os.path.join(work, f"{name}.ext"), "w") as ext:
-            ext.write(f"basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage={usage}\n")
-        openssl("x509", "-req", "-in", f"{name}.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                "-out", f"{name}.pem", "-days", "2", "-extfile", f"{name}.ext")
+            ext.write(extensions)
+        openssl("x509", "-req", "-in", f"{name}.csr", "-CA", f"{issuer}.pem", "-CAkey", f"{issuer}.key",
+                "-CAcreateserial", "-out", f"{name}.pem", "-days", "2", "-extfile", f"{name}.ext")
+    with open(os.path.join(work, "signer-chain.pem"), "w") as chain:
+        for name in ("intermediate", "ca"):
+            with open(os.path.join(work, f"{name}.pem")) as part:
+                chain.write(part.read())
     with_password = dict(os.environ, KESTROV_TEST_PASSWORD=PASSWORD)
-    run(["openssl", "pkcs12", "-export", "-inkey", "signer.key", "-in", "signer.pem", "-certfile", "ca.pem",
-         "-out", "signer.p12", "-passout", "env:KESTROV_TEST_PASSWORD"], cwd=work, check=True, env=with_password)
+    for name, encryption in (("signer.p12", []), ("legacy.p12", ["-legacy"])):
+        run(["openssl", "pkcs12", "-export", *encryption, "-inkey", "signer.key", "-in", "signer.pem",
+             "-certfile", "signer-chain.pem", "-out", name, "-passout", "env:KESTROV_TEST_PASSWORD"],
+            cwd=work, check=True, env=with_password)
     # The same certificate without its key: the password opens it, and signing fails only once the build is done.
     run(["openssl", "pkcs12", "-export", "-nokeys", "-in", "signer.pem", "-out", "no-key.p12",
          "-passout", "env:KESTROV_TEST_PASSWORD"], cwd=work, check=True, env=with_password)
-    return [os.path.join(work, name) for name in ("signer.p12", "no-key.p12", "ca.pem")]
+    return [os.path.join(work, name) for name in ("signer.p12", "legacy.p12", "no-key.p12", "ca.pem")]
 
 
 def make_token(work):
@@ -276,17 +305,53 @@ def release_faults(out, version):
     expected = "".join(f"{sha256(os.path.join(out, name))}  {name}\n" for name in ("KestrovRepair.exe", zip_name))
     if listed != expected:
         faults.append(f"SHA256SUMS reads {listed!r}, expected {expected!r}")
+    # Published by a copy that keeps modes (rsync -a, scp -p): readable by everyone, whatever the publisher's umask.
+    modes = {name: oct(os.stat(os.path.join(out, name)).st_mode & 0o7777) for name in ["", *os.listdir(out)]}
+    expected_modes = {name: oct(0o644 if name else 0o755) for name in modes}
+    if modes != expected_modes:
+        faults.append(f"the release folder and its files have the modes {modes}, expected {expected_modes}")
+    faults += zip_entry_faults(os.path.join(out, zip_name))
     return faults
 
 
-def signed_attributes(signed):
-    """{attribute type: first value} of the signer of the file's Authenticode signature, read from the certificate
-    table as Windows reads it."""
+def zip_entry_faults(path):
+    """What in the zip's entries depends on who made it, and where: an extra field in a local or central header (UT
+    holds the times the maker's file system gave the exe, its last access among them; ux and Ux the maker's user and
+    group ids), or a mode other than a plain file's 0644. Read from the zip's bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    faults = []
+    with zipfile.ZipFile(path) as archive:
+        for entry in archive.infolist():
+            # A local header: signature, 22 bytes, the name's and the extra field's lengths.
+            local = data[entry.header_offset:entry.header_offset + 30]
+            if local[:4] != b"PK\x03\x04":
+                faults.append(f"{entry.filename}: no local header at {entry.header_offset}")
+                continue
+            name_length, local_extra = struct.unpack("<HH", local[26:30])
+            if local_extra or entry.extra:
+                extra = data[entry.header_offset + 30 + name_length:][:local_extra]
+                faults.append(f"{entry.filename}: extra fields {extra!r} (local) and {entry.extra!r} (central), "
+                              "expected none")
+            if entry.create_system != 3 or entry.external_attr >> 16 != 0o100644:
+                faults.append(f"{entry.filename}: mode {oct(entry.external_attr >> 16)} from system "
+                              f"{entry.create_system}, expected 0o100644 from Unix (3)")
+    return faults
+
+
+def signed_data(signed):
+    """The PKCS#7 SignedData of the file's Authenticode signature, read from the certificate table as Windows reads
+    it."""
     pe = pefile.PE(signed, fast_load=True)
     table = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
     data = pe.__data__[table.VirtualAddress:table.VirtualAddress + table.Size]
     length = int.from_bytes(data[:4], "little")  # WIN_CERTIFICATE: length, revision, type, then the PKCS#7
-    signer = cms.ContentInfo.load(bytes(data[8:length]))["content"]["signer_infos"][0]
+    return cms.ContentInfo.load(bytes(data[8:length]))["content"]
+
+
+def signed_attributes(signed):
+    """{attribute type: first value} of the signer of the file's Authenticode signature."""
+    signer = signed_data(signed)["signer_infos"][0]
     attributes = {attribute["type"].dotted: attribute["values"][0] for attribute in signer["signed_attrs"]}
     attributes["digest_algorithm"] = signer["digest_algorithm"]["algorithm"].native
     return attributes
@@ -347,6 +412,13 @@ def password_faults(calls):
         if not any(call["name"] == name and call["files"] for call in calls):
             faults.append(f"{name} was not given the password in a file")
     return faults
+
+
+def traced_calls(trace, program, argument):
+    """The execve calls in strace's `trace` that start `program` (by its file's name) with `argument`."""
+    with open(trace) as f:
+        return [line for line in f if "execve(" in line and len(line.split('"')) > 1
+                and os.path.basename(line.split('"')[1]) == program and f'"{argument}"' in line]
 
 
 def traced_secret_faults(trace, script, secret):
@@ -464,6 +536,64 @@ os.execv({real!r}, [{real!r}, *args])
 """
 
 
+# A stand-in for cmake that, as the build starts, writes a file of the user's into the --out folder, which holds an
+# earlier release: the release must see it and leave both where they are.
+WRITING_CMAKE = """#!/usr/bin/python3
+import os, sys
+if "--build" in sys.argv:
+    with open({note!r}, "w") as f:
+        f.write("written while the release built\\n")
+os.execv({real!r}, [{real!r}, *sys.argv[1:]])
+"""
+
+
+def build_race_faults(release, script, work, unsigned):
+    """A release whose --out gets a file of the user's while it builds: the check right before the swap must stop
+    it, before anything is moved."""
+    writer, out = os.path.join(work, "writing-cmake"), os.path.join(work, "written-during-build")
+    os.makedirs(writer)
+    note = os.path.join(out, "notes.txt")
+    shim(os.path.join(writer, "cmake"), WRITING_CMAKE.format(note=note, real=shutil.which("cmake")))
+    shutil.copytree(unsigned, out)
+    before = contents(out)
+    code, output = release(script, "--support-address", ADDRESS, "--out", out, first_on_path=writer)
+    faults = []
+    message = 'holds "notes.txt", so it is not an earlier release'
+    if code == 0 or message not in " ".join(output.split()) or not os.path.exists(note):
+        faults.append(f"a file written into --out during the build: exit {code}, expected a failure that says "
+                      f"{message!r}:\n{output}")
+    after = contents(out)
+    after.pop("notes.txt", None)
+    if after != before or not os.path.exists(note) or open(note).read() != "written while the release built\n":
+        faults.append(f"a file written into --out during the build: {out} now holds {sorted(os.listdir(out))}, "
+                      "expected the earlier release and the file, as they were")
+    left = [name for name in os.listdir(work) if name.startswith("written-during-build.")]
+    if left:
+        faults.append(f"a file written into --out during the build: {left} left beside it")
+    return faults
+
+
+def index_faults(release, source_dir, work):
+    """A release from a checkout whose tracked file is only touched (its time changed, its bytes not) leaves the
+    checkout's git index as it was: a git status that refreshed it would rewrite it, holding index.lock, and a git
+    command the user runs meanwhile would fail on that lock."""
+    checkout = os.path.join(work, "index-checkout")
+    copy_checkout(source_dir, checkout)
+    readme, index = os.path.join(checkout, "README.md"), os.path.join(checkout, ".git", "index")
+    touched = os.stat(readme).st_mtime - 100
+    os.utime(readme, (touched, touched))
+    before = os.stat(index)
+    code, output = release(os.path.join(checkout, "scripts", "release"), "--support-address", ADDRESS,
+                           "--out", os.path.join(work, "index-release"))
+    after = os.stat(index)
+    faults = []
+    if code != 0:
+        faults.append(f"the release of a checkout with a touched file failed ({code}):\n{output}")
+    if (after.st_ino, after.st_mtime_ns, after.st_size) != (before.st_ino, before.st_mtime_ns, before.st_size):
+        faults.append("the release of a checkout with a touched file rewrote the checkout's .git/index")
+    return faults
+
+
 def race_faults(release, script, work, unsigned):
     """Releases whose --out changes under them between the last check and the move: a folder made at --out must
     make the move fail, not receive the release; a link in place of the earlier release must not lead the removal
@@ -521,7 +651,7 @@ def bootstrap_faults(work):
 def check(source_dir, work, version):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    pkcs12, no_key, ca = make_certificates(work)
+    pkcs12, legacy, no_key, ca = make_certificates(work)
     release = Releaser(work)
     script = os.path.join(source_dir, "scripts", "release")
     commit_time = int(run(["git", "-C", source_dir, "log", "-1", "--format=%ct", "HEAD"], check=True).stdout)
@@ -544,7 +674,8 @@ def check(source_dir, work, version):
     # The same release again, signed on the token, then each signed form once more under another umask and time zone,
     # with zip options in the environment (zip takes ZIPOPT, or ZIP when there is none) and with the caller's
     # variables of the names the script keeps the secret in exported: the same bytes, and the secret in no program
-    # the release starts, whatever it is started by.
+    # the release starts, whatever it is started by. The legacy PKCS#12 file holds the same key and chain, so it signs
+    # the same bytes; its wrong password goes the same way as the right one, through openssl's second try.
     chain = make_token(work)
     token_signing = ["--support-address", ADDRESS, "--pkcs11-module", SOFTHSM_MODULE, "--pkcs11-key", TOKEN_KEY,
                      "--certs", chain]
@@ -559,19 +690,38 @@ def check(source_dir, work, version):
         engine = run(["dpkg-query", "-W", "-f", "${Package} ${Version}", "libengine-pkcs11-openssl"]).stdout
         if engine not in output:
             faults.append(f"the release signed on the token does not say \"{engine}\":\n{output}")
-    for first, args, secret, zip_option in ((signed, signing, PASSWORD, "ZIPOPT"), (token, token_signing, PIN, "ZIP")):
-        again, trace = f"{first}-again", f"{first}-again.strace"
-        code, output = release(script, *args, "--out", again, password=secret, umask=0o077, trace=trace,
-                               env={"TZ": "Asia/Shanghai", zip_option: "-0", "password": secret, "pin": secret})
-        if code != 0:
-            faults.append(f"{os.path.basename(first)} again failed ({code}):\n{output}")
-            continue
-        for name in sorted(os.listdir(first)):
-            if sha256(os.path.join(first, name)) != sha256(os.path.join(again, name)):
-                faults.append(f"two releases of one commit, {os.path.basename(first)}, differ in {name}")
-        print(f"{os.path.basename(first)}: KestrovRepair.exe {sha256(os.path.join(first, 'KestrovRepair.exe'))}, "
-              f"again {sha256(os.path.join(again, 'KestrovRepair.exe'))}")
+    legacy_signing = ["--support-address", ADDRESS, "--pkcs12", legacy]
+    # Its name (and folder), its arguments, the secret, the release whose bytes it must give or else a piece of the
+    # refusal it must say, and zip's option variable.
+    traced = [
+        ("signed-again", signing, PASSWORD, signed, "ZIPOPT"),
+        ("token-signed-again", token_signing, PIN, token, "ZIP"),
+        ("legacy-signed", legacy_signing, PASSWORD, signed, "ZIP"),
+        ("legacy-wrong-password", legacy_signing, "not the legacy file's pass phrase 5128", "a wrong password?",
+         "ZIPOPT"),
+    ]
+    for name, args, secret, expected, zip_option in traced:
+        out, trace = os.path.join(work, name), os.path.join(work, f"{name}.strace")
+        code, output = release(script, *args, "--out", out, password=secret, umask=0o077, trace=trace,
+                               env={"TZ": "Asia/Shanghai", zip_option: "-0",
+                                    **{variable: secret for variable in SECRET_NAMES}})
         faults += traced_secret_faults(trace, script, secret)
+        if args is legacy_signing and not traced_calls(trace, "openssl", "-legacy"):
+            faults.append(f"{name}: openssl never opened {legacy} with -legacy, so its way was not traced")
+        if not os.path.isabs(expected):
+            if code == 0 or expected not in " ".join(output.split()) or os.path.exists(out):
+                faults.append(f"{name}: exit {code}, expected a refusal that says {expected!r} and writes nothing:"
+                              f"\n{output}")
+            continue
+        if code != 0:
+            faults.append(f"{name} failed ({code}):\n{output}")
+            continue
+        faults += release_faults(out, version)
+        for file in sorted(os.listdir(expected)):
+            if sha256(os.path.join(expected, file)) != sha256(os.path.join(out, file)):
+                faults.append(f"{name} and {os.path.basename(expected)}, of one commit, differ in {file}")
+        print(f"{name}: KestrovRepair.exe {sha256(os.path.join(out, 'KestrovRepair.exe'))}, "
+              f"{os.path.basename(expected)} {sha256(os.path.join(expected, 'KestrovRepair.exe'))}")
     faults += password_faults(release.calls())
 
     # Time-stamped by a TSA of the test's own, into a folder that holds an earlier release, which it replaces.
@@ -604,8 +754,6 @@ def check(source_dir, work, version):
     refusals = [
         ("--timestamp without a key", [*good, "--timestamp", "http://127.0.0.1:9/"], None, None,
          "--timestamp needs a key"),
-        ("a token without its key's URI", [*good, "--pkcs11-module", SOFTHSM_MODULE, "--certs", chain,
-                                           "--timestamp", "http://127.0.0.1:9/"], PIN, None, "all three of"),
         ("both forms", [*signing, *token_signing[2:]], PIN, None, "not both"),
         ("no PIN", token_signing, None, None, "set KESTROV_SIGN_PASSWORD"),
         ("a PIN in the URI", [*good, "--pkcs11-module", SOFTHSM_MODULE, "--pkcs11-key", f"{TOKEN_KEY};pin-value=1234",
@@ -630,19 +778,38 @@ def check(source_dir, work, version):
         ("an example domain", ["--support-address", "https://Kestrov.Example.COM/kestrov"], None, None,
          "reserved domain"),
     ]
+    # A token given by halves, refused before anything starts, with what is left out named: each part, and two.
+    token_parts = {"--pkcs11-module": SOFTHSM_MODULE, "--pkcs11-key": TOKEN_KEY, "--certs": chain}
+    halves = [
+        (["--pkcs11-module"], "--certs: --pkcs11-module is missing"),
+        (["--pkcs11-key"], "--certs: --pkcs11-key is missing"),
+        (["--certs"], "--certs: --certs is missing"),
+        (["--pkcs11-module", "--certs"], "--certs: --pkcs11-module and --certs are missing"),
+    ]
+    at_once = set()
+    for left_out, message in halves:
+        what = f"a token without {' and '.join(left_out)}"
+        given = [part for option, value in token_parts.items() if option not in left_out for part in (option, value)]
+        refusals.append((what, [*good, *given, "--timestamp", "http://127.0.0.1:9/"], PIN, None, message))
+        at_once.add(what)
     older = os.path.join(work, "older")
     for what, args, password, first_on_path, message in refusals:
         shutil.rmtree(older, ignore_errors=True)
         shutil.copytree(unsigned, older)
         before = contents(older)
+        started = len(release.calls())
         code, output = release(script, *args, "--out", older, password=password, first_on_path=first_on_path)
         if code == 0 or message not in " ".join(output.split()):
             faults.append(f"{what}: exit {code}, expected a failure that says {message!r}:\n{output}")
+        if what in at_once and len(release.calls()) != started:
+            faults.append(f"{what}: refused only after starting {[call['name'] for call in release.calls()[started:]]}")
         if contents(older) != before or [name for name in os.listdir(work) if name.startswith("older.")]:
             faults.append(f"{what}: the release folder was touched")
 
     faults += out_faults(release, source_dir, work, version)
     faults += race_faults(release, script, work, unsigned)
+    faults += build_race_faults(release, script, work, unsigned)
+    faults += index_faults(release, source_dir, work)
     faults += bootstrap_faults(work)
     if release.leftovers():
         faults.append(f"left in the temporary folder: {release.leftovers()}")

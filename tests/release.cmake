@@ -8,9 +8,9 @@ add_test(NAME release.support_address
   COMMAND "${CMAKE_COMMAND}" "-DMODULE=${CMAKE_SOURCE_DIR}/cmake/support_address.cmake"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/support_address_test.cmake")
 
-# scripts/release, unsigned, signed with a throw-away certificate and with a key on a SoftHSM token (each twice, to
-# compare), time-stamped by a throw-away authority on 127.0.0.1, raced and refused; some ten builds of the committed
-# sources. The signed release stays in release-test/signed for the test that starts it.
+# scripts/release, unsigned, signed with a throw-away chain (in a PKCS#12 file, also one with legacy encryption) and
+# with a key on a SoftHSM token (each twice, to compare), time-stamped by a throw-away authority on 127.0.0.1, raced
+# and refused; some fifteen builds of the committed sources. The signed release stays in release-test/signed for the test that starts it.
 set(KESTROV_RELEASE_TEST "${CMAKE_CURRENT_BINARY_DIR}/release-test")
 add_test(NAME release.script
   COMMAND ${KESTROV_HOST_PYTHON} "${CMAKE_CURRENT_SOURCE_DIR}/check_release_script.py" "${CMAKE_SOURCE_DIR}"
@@ -18,8 +18,9 @@ add_test(NAME release.script
 set_tests_properties(release.support_address release.script PROPERTIES LABELS host)
 set_tests_properties(release.script PROPERTIES TIMEOUT 600 FIXTURES_SETUP signed_release)
 
-# scripts/verify-release on the signed release, on it with a byte changed, on a release of an older commit in a copy of
-# the checkout, and on files it must refuse.
+# scripts/verify-release on the signed release, on it with a byte changed, on it with an osslsigncode that names no
+# digest, on a release of an older commit (whose successor builds otherwise) in a copy of the checkout, and on files it
+# must refuse.
 add_test(NAME release.verify
   COMMAND ${KESTROV_HOST_PYTHON} "${CMAKE_CURRENT_SOURCE_DIR}/check_verify_release.py" "${CMAKE_SOURCE_DIR}"
     "${KESTROV_RELEASE_TEST}" "${CMAKE_CURRENT_BINARY_DIR}/verify-test" "$<TARGET_FILE:probe>")
