@@ -225,22 +225,25 @@ TEST_F(AdminTest, TheWarningAndTheFatalReportShowTheirSystemIcons) {
 // The tool built with an allocator that refuses blocks of one size (KESTROV_FAIL_ALLOCATION_BYTES): here 520, MAX_PATH
 // units of UTF-16, the first block the tool asks for, to read its own path as it starts. With memory left, the report
 // names the size; when memory stays out (KESTROV_FAIL_ALLOCATION_FOR_GOOD), the report cannot have its own and still
-// shows its header.
+// shows its header. With one block left, the report's own text, it still names the size: its UTF-16 form needs none.
 TEST_F(AdminTest, MemoryThatCannotBeHadAtTheStartEndsTheToolThroughItsReportEvenWithoutMemoryForIt) {
   const struct {
     const char* memory;
     const char* forGood;
+    const char* spareBlocks;
     const char* text;
   } cases[] = {
-      {"left for the report", "0", "运行时出错!\r\n\r\n错误信息：分配 520 字节内存失败!\r\n"},
-      {"gone for good", "1", "运行时出错!\r\n\r\n"},
+      {"left for the report", "0", "0", "运行时出错!\r\n\r\n错误信息：分配 520 字节内存失败!\r\n"},
+      {"left for the report's text alone", "1", "1", "运行时出错!\r\n\r\n错误信息：分配 520 字节内存失败!\r\n"},
+      {"gone for good", "1", "0", "运行时出错!\r\n\r\n"},
   };
   LayOutSimulatorFolder(folder, Components::kLaidOut, HelperPath("KestrovRepairFailingAllocation.exe"));
   PlaceStandInShell(folder);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("memory ") + c.memory);
     const std::string environment = Environment(
-        "1", {"KESTROV_FAIL_ALLOCATION_BYTES=520", std::string("KESTROV_FAIL_ALLOCATION_FOR_GOOD=") + c.forGood});
+        "1", {"KESTROV_FAIL_ALLOCATION_BYTES=520", std::string("KESTROV_FAIL_ALLOCATION_FOR_GOOD=") + c.forGood,
+              std::string("KESTROV_FAIL_ALLOCATION_SPARE_BLOCKS=") + c.spareBlocks});
     ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND report = WaitForBox(tool.processId(), "错误");
     ASSERT_NE(nullptr, report);

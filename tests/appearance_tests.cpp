@@ -288,6 +288,47 @@ TEST_P(PaintedWindow, PromptLabelIsBlackTextOnWhiteLeftAlignedAndVerticallyCentr
   EXPECT_LT(inkBottom - inkTop, 20) << "a single line";
 }
 
+// The label's pixels are those of its whole text drawn by this process, in the same font, black on white, with the
+// layout the label must use: a label that drew part of its text, or other characters, differs somewhere.
+TEST_P(PaintedWindow, PromptLabelShowsItsWholeTextPixelForPixel) {
+  const RECT label = ControlRect(kPromptLabel);
+  const int width = label.right - label.left, height = label.bottom - label.top;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(dc && bitmap && bits);
+  HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+  RECT rect = {0, 0, width, height};
+  FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  DrawTextW(dc, L"你确定引爆GTX690么？", -1, &rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+  GdiFlush();
+  int wrong = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* pixel = static_cast<const unsigned char*>(bits) + (y * width + x) * 4;
+      const COLORREF expected = RGB(pixel[2], pixel[1], pixel[0]);
+      const COLORREF shown = capture.at(label.left + x, label.top + y);
+      if (shown != expected && wrong++ < 5)
+        ADD_FAILURE() << "at (" << x << ", " << y << ") of the label: " << std::hex << shown << " instead of "
+                      << expected;
+    }
+  }
+  EXPECT_EQ(0, wrong) << "of " << width * height << " pixels";
+  SelectObject(dc, previousFont);
+  SelectObject(dc, previousBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 // footerLabel's place in the client area as the window defines it: it reaches past the right edge, and lies wholly
 // below a client area 208 pixels high.
 constexpr RECT kFooterPlace = {56, 208, 352, 224};

@@ -5,9 +5,9 @@ Exits 0 when EXE is built for MACHINE (i386 or amd64), holds exactly one
 manifest resource (type 24), id 1, language 2052, whose bytes are the eleven
 lines below, when no import of EXE (ordinary or delay-loaded) names
 IsUserAnAdmin, which the tool binds by name at run time, and when EXE imports
-no ANSI function of Windows: none whose name ends in A beside a twin ending in
-W, as the import libraries of Windows' DLLs list them. Exits 1 with one line per
-fault otherwise.
+no ANSI function: none of Windows whose name ends in A beside a twin ending in
+W, and none of the C runtime beside a twin named _w..., as the import libraries
+of those DLLs list them. Exits 1 with one line per fault otherwise.
 """
 import re
 import subprocess
@@ -47,13 +47,27 @@ TOOLCHAINS = {"i386": "i686-w64-mingw32", "amd64": "x86_64-w64-mingw32"}
 
 
 def exported_names(machine, dll):
-    """The functions that `dll` (such as b"KERNEL32.dll") exports, from its import library; empty when there is none."""
+    """The functions that `dll` (such as b"KERNEL32.dll") exports, from its import library. Raises when there is no
+    import library or it names nothing: a DLL of unknown exports must not pass for one without ANSI functions."""
     triple = TOOLCHAINS[machine]
     library = f"/usr/{triple}/lib/lib{dll.decode().lower().removesuffix('.dll')}.a"
-    listed = subprocess.run([f"{triple}-nm", "--defined-only", library], capture_output=True, text=True)
+    listed = subprocess.run([f"{triple}-nm", "--defined-only", library], capture_output=True, text=True, check=True)
     # i686: __imp__CopyFileA@12; x86_64: __imp_CopyFileA.
     prefix = "__imp__" if machine == "i386" else "__imp_"
-    return {m.group(1) for m in re.finditer(rf"^\S+ \S {prefix}(\w+?)(?:@\d+)?$", listed.stdout, re.M)}
+    names = {m.group(1) for m in re.finditer(rf"^\S+ \S {prefix}(\w+?)(?:@\d+)?$", listed.stdout, re.M)}
+    if not names:
+        raise ValueError(f"{library} names no function")
+    return names
+
+
+def wide_twin(dll, name, exported):
+    """The UTF-16 twin of the ANSI function `name` of `dll`, or None when it is none: CopyFileA has CopyFileW, and the C
+    runtime's fopen or _chdir have _wfopen and _wchdir."""
+    if dll.lower() == b"msvcrt.dll":
+        twin = "_w" + name.lstrip("_")
+    else:
+        twin = name[:-1] + "W" if name.endswith("A") else None
+    return twin if twin in exported else None
 
 
 def manifest_entries(pe):
@@ -107,11 +121,18 @@ def check(exe_path, machine):
     for library, name in imported_names(pe):
         if name == BOUND_AT_RUN_TIME:
             faults.append(f"{library.decode()} import names {name.decode()}; it must be bound at run time")
-        if name and name.endswith(b"A"):
-            exported = exports.setdefault(library, exported_names(machine, library))
-            if name.decode()[:-1] + "W" in exported:
-                faults.append(f"{library.decode()} import {name.decode()} is an ANSI function: the tool hands Windows "
-                              f"texts and paths in UTF-16, through {name.decode()[:-1]}W")
+        if name is None:
+            continue
+        if library not in exports:
+            try:
+                exports[library] = exported_names(machine, library)
+            except (subprocess.CalledProcessError, ValueError) as unknown:
+                faults.append(f"{library.decode()}: its exports cannot be read ({unknown})")
+                exports[library] = set()
+        twin = wide_twin(library, name.decode(), exports[library])
+        if twin:
+            faults.append(f"{library.decode()} import {name.decode()} is an ANSI function: the tool hands Windows "
+                          f"texts and paths in UTF-16, through {twin}")
     return faults
 
 

@@ -117,7 +117,8 @@ TEST_F(CodePageTest, SupportHasTheDesktopShellOpenThePage) {
   EXPECT_STRCASEEQ("explorer.exe", starts[0].parentExe.c_str());
 }
 
-// The stand-in shell32 beside the tool answers that the user is no administrator, or lacks IsUserAnAdmin.
+// The stand-in shell32 beside the tool answers that the user is no administrator, or lacks IsUserAnAdmin; in the tool's
+// process, it notes the code page the tool runs in.
 TEST_F(CodePageTest, TheAdministratorWarningAndTheFatalReportReadAsWritten) {
   const struct {
     const char* box;
@@ -133,11 +134,16 @@ TEST_F(CodePageTest, TheAdministratorWarningAndTheFatalReportReadAsWritten) {
   for (const auto& b : boxes) {
     SCOPED_TRACE(b.box);
     PlaceStandInShell(folder, b.isUserAnAdmin);
-    const std::string environment = Environment("0");
+    const std::string codePageLog = scratch / (std::string(b.box) + ".codepage");
+    const std::string environment = Environment("0", {"KESTROV_CODE_PAGE_LOG=" + codePageLog});
     ToolRun tool(exe, ToolStart().WithEnvironment(environment.c_str()).NotWaitingForTheWindow());
     HWND box = WaitForBox(tool.processId(), b.caption);
     ASSERT_NE(nullptr, box) << "no box captioned " << b.caption;
     EXPECT_EQ(b.text, ReadBox(box).text);
+    if (b.isUserAnAdmin == IsUserAnAdminExport::kPresent) {
+      EXPECT_EQ(std::vector<std::string>{std::to_string(ExpectedCodePage())}, ReadLogLines(codePageLog))
+          << "the tool ran in another code page";
+    }
     PressBoxButton(box, IDOK);
     EXPECT_TRUE(WaitWindowGone(box));
   }

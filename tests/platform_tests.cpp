@@ -2,6 +2,7 @@
 // ANSI code page spells whole.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,10 @@ TEST(WideText, IsTheTextInUtf16) {
        L"b"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.wide, std::wstring(WideText(c.text).get())) << c.name;
+    const WideText wide(c.text);
+    EXPECT_EQ(c.wide, std::wstring(wide.get())) << c.name;
+    // The block holds what was written into it: a block counted in bytes where units were meant is overrun unseen.
+    EXPECT_GE(_msize(wide.get()), (c.wide.size() + 1) * sizeof(wchar_t)) << c.name;
     // Into a buffer that holds it with its terminator, and one unit less.
     std::wstring into(c.wide.size() + 1, L'?');
     EXPECT_EQ(static_cast<int>(c.wide.size()), WideInto(c.text, &into[0], static_cast<int>(into.size()))) << c.name;
@@ -100,7 +104,9 @@ TEST(WideText, IsTheTextInUtf16) {
 TEST(WideText, ComesBackAsTheSameText) {
   for (const char* text : {"", "D:\\模拟器", kBeyondAnyCodePage}) {
     const std::wstring wide = WideText(text).get();
-    EXPECT_EQ(text, Owned(TextFromWide(wide.data(), static_cast<int>(wide.size()))));
+    char* back = TextFromWide(wide.data(), static_cast<int>(wide.size()));
+    EXPECT_GE(_msize(back), std::strlen(text) + 1) << text;  // bytes of UTF-8, not units of UTF-16
+    EXPECT_EQ(text, Owned(back));
   }
   // Only the units given: a path read into a larger buffer.
   EXPECT_EQ("D:", Owned(TextFromWide(L"D:\\tool.exe", 2)));
@@ -777,13 +783,18 @@ HINSTANCE WINAPI NotingShellExecuteW(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWS
 // receives the arguments exactly as the tool passes them.
 TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
   const char* const address = "https://support.example.com/kestrov?from=tool&lang=zh";
+  using DesktopWindow = FakeDesktopShell::DesktopWindow;
   const struct {
     const char* name;
+    DesktopWindow desktopWindow;
     HRESULT shellAnswer;
+    bool reachesShellExecute;
     int ownOpenings;
   } cases[] = {
-      {"the desktop shell opens it", S_OK, 0},
-      {"the desktop shell fails, the tool opens it itself", E_FAIL, 1},
+      {"the desktop shell opens it", DesktopWindow::kFound, S_OK, true, 0},
+      {"the desktop shell fails, the tool opens it itself", DesktopWindow::kFound, E_FAIL, true, 1},
+      // S_FALSE is a success code: a tool that looked only for a failure would go on with no object and crash.
+      {"no desktop window, the tool opens it itself", DesktopWindow::kNone, S_OK, false, 1},
   };
   ASSERT_EQ(S_OK, OleInitialize(nullptr));
   g_realShellExecuteW = reinterpret_cast<decltype(g_realShellExecuteW)>(
@@ -792,7 +803,7 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
   for (const auto& c : cases) {
     g_ownOpenings = 0;
     g_ownOpeningFile.clear();
-    FakeDesktopShell shell(c.shellAnswer);
+    FakeDesktopShell shell(c.shellAnswer, c.desktopWindow);
     ASSERT_EQ(S_OK, shell.registration()) << c.name;
     OpenWebPage(address);
     const DesktopShellCalls& calls = shell.calls();
@@ -802,20 +813,24 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
     EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.root.type) << c.name;
     EXPECT_EQ(SWC_DESKTOP, calls.windowClass) << c.name;
     EXPECT_EQ(SWFO_NEEDDISPATCH, calls.findOptions) << c.name;
-    EXPECT_TRUE(IsEqualGUID(SID_STopLevelBrowser, calls.service)) << c.name;
-    EXPECT_TRUE(IsEqualIID(IID_IShellBrowser, calls.serviceInterface)) << c.name;
-    EXPECT_EQ(1, calls.activeViewCalls) << c.name;
-    EXPECT_EQ(UINT{SVGIO_BACKGROUND}, calls.viewItem) << c.name;
-    EXPECT_TRUE(IsEqualIID(IID_IDispatch, calls.viewItemInterface)) << c.name;
-    EXPECT_EQ(1, calls.applicationCalls) << c.name;
-    ASSERT_EQ(1, calls.shellExecuteCalls) << c.name;
-    EXPECT_EQ(L"https://support.example.com/kestrov?from=tool&lang=zh", calls.file) << c.name;
-    EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.arguments.type) << c.name << ": parameters";
-    EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.directory.type) << c.name << ": folder";
-    EXPECT_EQ(VARTYPE{VT_BSTR}, calls.operation.type) << c.name << ": verb";
-    EXPECT_EQ(L"open", calls.operation.text) << c.name;
-    EXPECT_EQ(VARTYPE{VT_I4}, calls.show.type) << c.name << ": show";
-    EXPECT_EQ(SW_SHOWNORMAL, calls.show.number) << c.name;
+    ASSERT_EQ(c.reachesShellExecute ? 1 : 0, calls.shellExecuteCalls) << c.name;
+    if (c.reachesShellExecute) {
+      EXPECT_TRUE(IsEqualGUID(SID_STopLevelBrowser, calls.service)) << c.name;
+      EXPECT_TRUE(IsEqualIID(IID_IShellBrowser, calls.serviceInterface)) << c.name;
+      EXPECT_EQ(1, calls.activeViewCalls) << c.name;
+      EXPECT_EQ(UINT{SVGIO_BACKGROUND}, calls.viewItem) << c.name;
+      EXPECT_TRUE(IsEqualIID(IID_IDispatch, calls.viewItemInterface)) << c.name;
+      EXPECT_EQ(1, calls.applicationCalls) << c.name;
+      EXPECT_EQ(L"https://support.example.com/kestrov?from=tool&lang=zh", calls.file) << c.name;
+      EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.arguments.type) << c.name << ": parameters";
+      EXPECT_EQ(VARTYPE{VT_EMPTY}, calls.directory.type) << c.name << ": folder";
+      EXPECT_EQ(VARTYPE{VT_BSTR}, calls.operation.type) << c.name << ": verb";
+      EXPECT_EQ(L"open", calls.operation.text) << c.name;
+      EXPECT_EQ(VARTYPE{VT_I4}, calls.show.type) << c.name << ": show";
+      EXPECT_EQ(SW_SHOWNORMAL, calls.show.number) << c.name;
+    } else {
+      EXPECT_EQ(0, calls.activeViewCalls) << c.name << ": went on past a desktop window it did not get";
+    }
     EXPECT_EQ(0, shell.referencesHeld()) << c.name << ": objects of the shell not released";
     EXPECT_EQ(c.ownOpenings, g_ownOpenings) << c.name;
     if (c.ownOpenings) {

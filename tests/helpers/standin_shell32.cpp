@@ -11,6 +11,8 @@
 //   KESTROV_SHELL_EXECUTE_ANSWER  the decimal value ShellExecuteW returns; 33 when unset
 //   KESTROV_OLE_LOG          file to which each call appends whether OLE is initialised on the calling thread, and the
 //                            process's exit whether COM still is on the exiting thread; no record when unset
+//   KESTROV_CODE_PAGE_LOG    file to which IsUserAnAdmin appends the ANSI code page of the process it runs in (the
+//                            tool's), one line; no record when unset
 //   KESTROV_SHELL_LOADS      names, separated by commas, that each call loads by name with LoadLibraryA, as the real
 //                            shell32 loads its delay-loaded libraries in the caller's process; each load is recorded
 //                            to KESTROV_SHELL_LOG with the path it found, or "not found"
@@ -99,6 +101,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI IsUserAnAdmin() {
   RecordOle("IsUserAnAdmin");
   char line[64];
   Record(line, std::snprintf(line, sizeof line, "IsUserAnAdmin -> %d\r\n", static_cast<int>(answer)));
+  Record(line, std::snprintf(line, sizeof line, "%u\r\n", GetACP()), "KESTROV_CODE_PAGE_LOG");
   LoadNamedLibraries();
   return answer;
 }

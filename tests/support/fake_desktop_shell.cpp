@@ -30,6 +30,7 @@ class ShellObject;
 
 struct FakeDesktopShell::State {
   HRESULT shellExecuteAnswer = S_OK;
+  bool desktopWindow = true;
   HRESULT registration = E_FAIL;
   DWORD cookie = 0;
   DesktopShellCalls calls;
@@ -106,6 +107,10 @@ class ShellObject final : public IClassFactory,
     calls.root = Seen(*root);
     calls.windowClass = windowClass;
     calls.findOptions = options;
+    if (!state_->desktopWindow) {
+      *found = nullptr;
+      return S_FALSE;
+    }
     *window = 0x10010;
     return Other(kDesktopWindow).QueryInterface(IID_IDispatch, reinterpret_cast<void**>(found));
   }
@@ -236,8 +241,9 @@ class ShellObject final : public IClassFactory,
 
 }  // namespace
 
-FakeDesktopShell::FakeDesktopShell(HRESULT shellExecuteAnswer) : state_(new State) {
+FakeDesktopShell::FakeDesktopShell(HRESULT shellExecuteAnswer, DesktopWindow desktopWindow) : state_(new State) {
   state_->shellExecuteAnswer = shellExecuteAnswer;
+  state_->desktopWindow = desktopWindow == DesktopWindow::kFound;
   for (int part = 0; part < kPartCount; ++part)
     state_->parts[part] = new ShellObject(static_cast<Part>(part), state_.get());
   state_->registration =

@@ -39,8 +39,12 @@ struct DesktopShellCalls {
 // initialised on the thread.
 class FakeDesktopShell {
  public:
+  // Whether FindWindowSW finds the desktop's window. Without one it answers S_FALSE and no object, as while Explorer
+  // restarts or under a replacement shell that registers no desktop.
+  enum class DesktopWindow { kFound, kNone };
+
   // `shellExecuteAnswer` is what IShellDispatch2::ShellExecute returns.
-  explicit FakeDesktopShell(HRESULT shellExecuteAnswer);
+  explicit FakeDesktopShell(HRESULT shellExecuteAnswer, DesktopWindow desktopWindow = DesktopWindow::kFound);
   ~FakeDesktopShell();
   FakeDesktopShell(const FakeDesktopShell&) = delete;
   FakeDesktopShell& operator=(const FakeDesktopShell&) = delete;
