@@ -14,13 +14,50 @@ namespace {
 
 // Wine prefers its builtin libraries to a copy in the program's folder; with n,b it searches for these as Windows does
 // for a library that is not a KnownDLL. ctest starts the driver with it, and every program started here inherits it.
-constexpr char kOverrides[] = "shell32,uxtheme,apphelp,oleacc=n,b";
+constexpr char kOverrides[] = "shell32,dwmapi,cryptbase,profapi,uxtheme,propsys,userenv,ntmarta,apphelp,oleacc=n,b";
+
+// What code in the tool's process loads by name once the tool has started on Windows 7, and that Windows 7 does not
+// keep among its KnownDLLs: user32 and uxtheme load dwmapi, OLE, the copies and the shell load cryptbase, profapi,
+// version, propsys, userenv and ntmarta, shell32 delay-loads apphelp, and an accessibility client has oleacc loaded.
+const std::vector<std::string> kLoadedByName = {"dwmapi.dll",  "cryptbase.dll", "profapi.dll", "version.dll",
+                                                "uxtheme.dll", "propsys.dll",   "userenv.dll", "ntmarta.dll",
+                                                "apphelp.dll", "oleacc.dll"};
+// Those that can be planted under Wine: Wine's own libraries import version.dll, so every process has it in memory
+// before its entry point, from the first folder the loader searches. That the tool loads it beforehand all the same
+// shows in the list of what it loads (OnTheWindows7PathTheToolLoadsEachNameFromTheSystemFolderFirst).
+std::vector<std::string> Plantable() {
+  std::vector<std::string> names;
+  for (const std::string& name : kLoadedByName)
+    if (name != "version.dll") names.push_back(name);
+  return names;
+}
 
 std::string SystemFolder() {
-  char folder[MAX_PATH] = {};
-  GetSystemDirectoryA(folder, sizeof folder);
-  return folder;
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return Utf8(folder);
 }
+
+// While it lives, the system folder holds a stand-in (the planted library, which logs where it was loaded from) for
+// each of `names` that Wine's prefix lacks and Windows 7 has, such as cryptbase, profapi and ntmarta, so that the
+// tool has a system copy to take; each goes again at the end.
+class SystemCopies {
+ public:
+  SystemCopies(const std::vector<std::string>& names, const std::string& standIn) {
+    for (const std::string& name : names) {
+      const std::string path = SystemFolder() + "\\" + name;
+      if (!FileExists(path) && CopyFileOver(standIn, path)) placed_.push_back(path);
+    }
+  }
+  ~SystemCopies() {
+    for (const std::string& path : placed_) RemoveFile(path);
+  }
+  SystemCopies(const SystemCopies&) = delete;
+  SystemCopies& operator=(const SystemCopies&) = delete;
+
+ private:
+  std::vector<std::string> placed_;
+};
 
 class PlantingTest : public SimulatorFolderTest {
  protected:
@@ -179,9 +216,13 @@ TEST_F(PlantingTest, AUxthemePlantedBesideTheToolIsNotLoaded) {
 
 // Code in the tool's process that loads a library by name once the tool runs: the stand-in shell32 does so when the
 // tool asks it whether the user is an administrator, as the real shell32 loads apphelp, which it delay-loads, when the
-// tool's ShellExecuteW runs it, and as the system loads oleacc when an accessibility client looks at a window.
+// tool's ShellExecuteW runs it, and as the system loads oleacc when an accessibility client looks at a window. Each
+// name that Windows 7 loads so is planted, and one that no Windows loads.
 TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheToolsFolder) {
-  const std::vector<std::string> planted = {"kestrov_dependency.dll", "apphelp.dll", "oleacc.dll"};
+  std::vector<std::string> planted = {"kestrov_dependency.dll"};
+  const std::vector<std::string> plantable = Plantable();
+  planted.insert(planted.end(), plantable.begin(), plantable.end());
+  const SystemCopies windows7(kLoadedByName, HelperPath("kestrov_dependency.dll"));
   const struct {
     ToolBuild build;
     std::set<std::string> loaded;
@@ -189,10 +230,10 @@ TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheTools
       {kShipped, {}},
       // Without SetDefaultDllDirectories nothing takes the tool's folder out of the search: a name that the tool did
       // not load beforehand is found there, as it is on Windows 7 without its loader update. Expected here, so that
-      // this row shows the tool really took that path, and the two names it does load beforehand are kept out by
-      // that alone.
+      // this row shows the tool really took that path, and the names it does load beforehand are kept out by that
+      // alone.
       {kWithoutLoaderUpdate, {"kestrov_dependency.dll"}},
-      {kUnrestricted, {"kestrov_dependency.dll", "apphelp.dll", "oleacc.dll"}},
+      {kUnrestricted, std::set<std::string>(planted.begin(), planted.end())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.build.name);
@@ -217,6 +258,63 @@ TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheTools
     EXPECT_EQ("IsUserAnAdmin -> 1", calls[0]);
     EXPECT_EQ(c.loaded, LoadedFrom(home));
   }
+}
+
+// The tool as on Windows 7 without its loader update lists each library its own code loads, with the flags it passes:
+// every name Windows 7 loads by name into its process, by its path in the system folder, before anything asks for it.
+TEST_F(PlantingTest, OnTheWindows7PathTheToolLoadsEachNameFromTheSystemFolderFirst) {
+  const SystemCopies windows7(kLoadedByName, HelperPath("kestrov_dependency.dll"));
+  const std::string home = scratch / "windows7", preloadLog = scratch / "preload.log";
+  LayOutSimulatorFolder(home, Components::kMissing, kWithoutLoaderUpdate.tool);
+  {
+    const std::string environment = EnvironmentWith({"KESTROV_PRELOAD_LOG=" + preloadLog});
+    ToolRun tool(home + "\\KestrovRepair.exe", environment.c_str());
+    ASSERT_NE(nullptr, tool.window());
+    PostMessageW(tool.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, tool.waitExit());
+  }
+  std::set<std::string> names;
+  for (const std::string& line : ReadLogLines(preloadLog)) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(std::string::npos, tab) << line;
+    const std::string flags = line.substr(0, tab), path = line.substr(tab + 1);
+    const size_t slash = path.rfind('\\');
+    // LOAD_WITH_ALTERED_SEARCH_PATH: what a library imports is looked for beside it, not beside the tool.
+    EXPECT_EQ("8", flags) << path;
+    EXPECT_STRCASEEQ(SystemFolder().c_str(), path.substr(0, slash).c_str());
+    std::string name = path.substr(slash + 1);
+    CharLowerBuffA(&name[0], static_cast<DWORD>(name.size()));
+    EXPECT_TRUE(names.insert(name).second) << name << " loaded twice";
+  }
+  EXPECT_EQ(std::set<std::string>(kLoadedByName.begin(), kLoadedByName.end()), names);
+}
+
+// A library the tool loads from the system folder beforehand may import another by name. Here the system's profapi is
+// a library that imports kestrov_dependency.dll, which lies in the system folder and is also planted beside the tool:
+// the tool, as on Windows 7 without its loader update, takes the system's. The control, a program in the same folder
+// that loads the same profapi with no flags, takes the plant.
+TEST_F(PlantingTest, ALibraryTheToolLoadsBeforehandGetsItsOwnImportsFromTheSystemFolder) {
+  const SystemCopies importing({"profapi.dll"}, HelperPath("standin_component_needy.dll"));
+  const std::string home = scratch / "windows7";
+  LayOutSimulatorFolder(home, Components::kMissing, kWithoutLoaderUpdate.tool);
+  ASSERT_TRUE(CopyFileOver(HelperPath("kestrov_dependency.dll"), home + "\\kestrov_dependency.dll"));
+  ASSERT_TRUE(CopyFileOver(HelperPath("kestrov_dependency.dll"), systemDependency));
+  {
+    ToolRun tool(home + "\\KestrovRepair.exe");
+    ASSERT_NE(nullptr, tool.window());
+    PostMessageW(tool.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, tool.waitExit());
+  }
+  const std::vector<std::string> loads = ReadLogLines(plantedLog);
+  ASSERT_EQ(1u, loads.size()) << "the tool did not load profapi's import, or loaded it twice";
+  EXPECT_STRCASEEQ(systemDependency.c_str(), loads[0].substr(0, loads[0].find('\t')).c_str());
+  EXPECT_EQ(std::set<std::string>{}, LoadedFrom(home));
+
+  RemoveFile(plantedLog);
+  ASSERT_TRUE(CopyFileOver(HelperPath("probe.exe"), home + "\\probe.exe"));
+  Child control = StartChild("\"" + home + "\\probe.exe\" load " + SystemFolder() + "\\profapi.dll");
+  EXPECT_EQ(0u, WaitChild(control));
+  EXPECT_EQ(std::set<std::string>{"kestrov_dependency.dll"}, LoadedFrom(home));
 }
 
 }  // namespace

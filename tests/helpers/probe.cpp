@@ -4,6 +4,8 @@
 //   probe sleep MS MARKER     sleeps, then writes MARKER: a console program for RunProgram
 //   probe gate GATE MARKER    waits until the file GATE exists, then writes MARKER: a program that stays up until the
 //                             test lets it end
+//   probe load PATH           loads the library at PATH as a program does that gives no flags, so that the libraries
+//                             it imports are looked for beside this probe first; 0 when it loaded
 //   probe run COMMAND         starts COMMAND as a program does that names what it runs without its folder
 //                             (CreateProcessW with no application name), waits for its end and returns its exit code:
 //                             what the system's search finds, from wherever this probe lies and was started
@@ -63,6 +65,7 @@ int wmain(int argc, wchar_t** wideArguments) {
     CloseHandle(started.hProcess);
     return static_cast<int>(code);
   }
+  if (argc >= 3 && std::strcmp(argv[1], "load") == 0) return LoadLibraryExW(wideArguments[2], nullptr, 0) ? 0 : 1;
   if (argc >= 4 && std::strcmp(argv[1], "sleep") == 0) {
     Sleep(std::atoi(argv[2]));
     WriteText(argv[3], "done");
