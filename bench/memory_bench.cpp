@@ -1,6 +1,6 @@
-// Benchmark: the resident memory of the idle tool against two floors measured in the same run, a bare one-window
-// program and the same program with OLE initialised and shell32 loaded. Prints the median of each over several
-// interleaved runs and the tool's ratio to each floor. Run under Wine: scripts/bench.
+// Benchmark: the resident memory of the idle tool against floors measured in the same run: a bare one-window program,
+// the same program with OLE initialised and shell32 loaded, and that program showing the tool's texts besides. Prints
+// the median of each over several interleaved runs and the tool's ratio to each floor. Run under Wine: scripts/bench.
 #include "bench/started_program.h"
 
 // After windows.h, which the lean build keeps from including it.
@@ -69,24 +69,30 @@ double Summary(const Program& program, double Sample::*figure, char* text, size_
   return median;
 }
 
-void PrintFigure(const char* what, const Program (&programs)[3], double Sample::*figure) {
-  char tool[64], bare[64], shell[64];
-  const double t = Summary(programs[0], figure, tool, sizeof tool);
-  const double b = Summary(programs[1], figure, bare, sizeof bare);
-  const double s = Summary(programs[2], figure, shell, sizeof shell);
-  std::printf("idle %s, median of %d runs: tool %s; %s %s, ratio %.2f; %s %s, ratio %.2f\n", what, kRuns, tool,
-              programs[1].name, bare, t / b, programs[2].name, shell, t / s);
+// The tool first, then the floors.
+void PrintFigure(const char* what, const std::vector<Program>& programs, double Sample::*figure) {
+  char text[64];
+  const double tool = Summary(programs[0], figure, text, sizeof text);
+  std::printf("idle %s, median of %d runs: tool %s", what, kRuns, text);
+  for (size_t floor = 1; floor < programs.size(); ++floor) {
+    const double median = Summary(programs[floor], figure, text, sizeof text);
+    std::printf("; %s %s, ratio %.2f", programs[floor].name, text, tool / median);
+  }
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: memory_bench TOOL.exe BARE.exe BARE_WITH_OLE_AND_SHELL.exe\n");
+  if (argc != 5) {
+    std::fprintf(stderr,
+                 "usage: memory_bench TOOL.exe BARE.exe BARE_WITH_OLE_AND_SHELL.exe BARE_WITH_TOOL_TEXTS.exe\n");
     return 2;
   }
-  Program programs[] = {
-      {"tool", argv[1], {}}, {"bare window", argv[2], {}}, {"bare window with OLE and shell32", argv[3], {}}};
+  std::vector<Program> programs = {{"tool", argv[1], {}},
+                                   {"bare window", argv[2], {}},
+                                   {"bare window with OLE and shell32", argv[3], {}},
+                                   {"the same showing the tool's texts", argv[4], {}}};
   // Interleaved, so that a drift of the Wine world over the run weighs on the three alike.
   for (int run = 0; run < kRuns; ++run) {
     for (Program& program : programs) {

@@ -54,18 +54,10 @@ constexpr const char* kLibrariesLoadedByName[] = {
     "propsys.dll", "userenv.dll",   "ntmarta.dll", "apphelp.dll", "oleacc.dll",
 };
 
-// Loads each of those libraries from the system folder, by its full path, and keeps it loaded: a later load by name
-// then finds the module already in memory and searches no folder. LOAD_WITH_ALTERED_SEARCH_PATH makes the system look
-// for a library's own dependencies beside it, not beside the tool. A library that this Windows lacks is skipped.
+// Loads each of those libraries from the system folder and keeps it loaded: a later load by name then finds the module
+// already in memory and searches no folder. A library that this Windows lacks is skipped.
 void LoadLibrariesFromSystemFolder() {
-  char* folder = SystemFolder();
-  if (!folder) return;
-  for (const char* name : kLibrariesLoadedByName) {
-    char* path = JoinText({folder, "\\", name});
-    LoadLibraryExW(WideText(path).get(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    FreeText(path);
-  }
-  FreeText(folder);
+  for (const char* name : kLibrariesLoadedByName) LoadFromSystemFolder(name);
 }
 
 // The tool runs elevated from a folder that other programs may have written to: from here on, a library loaded by

@@ -1,5 +1,6 @@
 // Message boxes and the opening of web pages.
 #include "platform/platform.h"
+#include "platform/texts.h"
 #include "platform/wide.h"
 
 // After windows.h, which the lean build keeps from including them.
@@ -35,16 +36,43 @@ class ComPointer {
   Interface* pointer_ = nullptr;
 };
 
+// The strings of OLE Automation, which the desktop shell's dispatch interface takes: oleaut32 is loaded for the opening
+// of a page alone, so that the idle tool holds none of it, and released after it.
+class Automation {
+ public:
+  Automation() : library_(LoadFromSystemFolder("oleaut32.dll")) {
+    if (!library_) return;
+    allocate_ = reinterpret_cast<AllocateFunction>(reinterpret_cast<void*>(GetProcAddress(library_, "SysAllocString")));
+    free_ = reinterpret_cast<FreeFunction>(reinterpret_cast<void*>(GetProcAddress(library_, "SysFreeString")));
+  }
+  ~Automation() {
+    if (library_) FreeLibrary(library_);
+  }
+  Automation(const Automation&) = delete;
+  Automation& operator=(const Automation&) = delete;
+  explicit operator bool() const { return allocate_ && free_; }
+  BSTR Allocate(const char* text) const { return allocate_(WideText(text).get()); }
+  void Free(BSTR text) const { free_(text); }
+
+ private:
+  using AllocateFunction = BSTR(WINAPI*)(const OLECHAR*);
+  using FreeFunction = void(WINAPI*)(BSTR);
+  HMODULE library_;
+  AllocateFunction allocate_ = nullptr;
+  FreeFunction free_ = nullptr;
+};
+
 // A BSTR made from a text, freed when it goes out of scope; null when it cannot be made.
 class Bstr {
  public:
-  explicit Bstr(const char* text) : text_(SysAllocString(WideText(text).get())) {}
-  ~Bstr() { SysFreeString(text_); }
+  Bstr(const Automation& automation, const char* text) : automation_(automation), text_(automation.Allocate(text)) {}
+  ~Bstr() { automation_.Free(text_); }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
   BSTR get() const { return text_; }
 
  private:
+  const Automation& automation_;
   BSTR text_;
 };
 
@@ -56,9 +84,8 @@ bool OpenThroughDesktopShell(const char* address) {
   ComPointer<IShellWindows> windows;
   if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.outVoid())))
     return false;
-  VARIANT desktop, root;
-  VariantInit(&desktop);
-  VariantInit(&root);
+  // Zero-initialised, a VARIANT is VT_EMPTY, as VariantInit leaves it.
+  VARIANT desktop = {}, root = {};
   desktop.vt = VT_I4;
   desktop.lVal = CSIDL_DESKTOP;
   long found = 0;
@@ -82,15 +109,12 @@ bool OpenThroughDesktopShell(const char* address) {
       FAILED(folderView->get_Application(application.out())) ||
       FAILED(application->QueryInterface(IID_IShellDispatch2, shell.outVoid())))
     return false;
-  // No parameters and no folder: VT_EMPTY, which VariantInit leaves, is the documented "not given" of an optional
-  // argument.
-  const Bstr file(address), verb("open");
+  const Automation automation;
+  if (!automation) return false;
+  const Bstr file(automation, address), verb(automation, "open");
   if (!file.get() || !verb.get()) return false;
-  VARIANT parameters, directory, operation, show;
-  VariantInit(&parameters);
-  VariantInit(&directory);
-  VariantInit(&operation);
-  VariantInit(&show);
+  // No parameters and no folder: VT_EMPTY is the documented "not given" of an optional argument.
+  VARIANT parameters = {}, directory = {}, operation = {}, show = {};
   operation.vt = VT_BSTR;
   operation.bstrVal = verb.get();
   show.vt = VT_I4;

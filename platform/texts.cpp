@@ -60,6 +60,16 @@ char* TextFromWide(const wchar_t* wide, int length) {
   return text;
 }
 
+HMODULE LoadFromSystemFolder(const char* name) {
+  char* folder = SystemFolder();
+  if (!folder) return nullptr;
+  char* path = JoinText({folder, "\\", name});
+  HMODULE library = LoadLibraryExW(WideText(path).get(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  FreeText(path);
+  FreeText(folder);
+  return library;
+}
+
 char* SystemFolder() {
   wchar_t folder[MAX_PATH];
   const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
