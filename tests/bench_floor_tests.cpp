@@ -52,20 +52,37 @@ std::set<std::string> ImportsOf(const std::string& path, const char* library) {
   return names;
 }
 
+BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+  if (IsWindowVisible(child)) reinterpret_cast<std::multiset<std::string>*>(texts)->insert(WindowText(child));
+  return TRUE;
+}
+
+// The texts of the visible controls of `window`.
+std::multiset<std::string> ControlTexts(HWND window) {
+  std::multiset<std::string> texts;
+  EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
 TEST(BenchFloors, InitialiseOleAndLoadShell32AsTheirNamesSay) {
   const struct {
     const char* exe;
     const char* caption;
     bool oleAndShell;
+    std::multiset<std::string> controls;
   } floors[] = {
-      {"bare_window.exe", "bare", false},
-      {"bare_window_ole_shell.exe", "bare", true},
-      {"bare_window_tool_texts.exe", "win7/10 Kestrov修复器", true},
+      {"bare_window.exe", "bare", false, {}},
+      {"bare_window_ole_shell.exe", "bare", true, {}},
+      {"bare_window_tool_texts.exe",
+       "win7/10 Kestrov修复器",
+       true,
+       {"我确定引爆！", "你确定引爆GTX690么？", "帮助", "", "在线支持"}},
   };
   for (const auto& floor : floors) {
     SCOPED_TRACE(floor.exe);
     // The benchmark programs are built beside the tool, one folder above the tests.
     const std::string exe = OwnFolder() + "\\..\\" + floor.exe;
+    ASSERT_TRUE(ImportsOf(exe, "user32.dll").count("CreateWindowExW")) << "its imports were not read";
     EXPECT_EQ(floor.oleAndShell, ImportsOf(exe, "ole32.dll").count("OleInitialize") == 1);
     Child child = StartChild("\"" + exe + "\"");
     ASSERT_NE(nullptr, child.process);
@@ -75,6 +92,7 @@ TEST(BenchFloors, InitialiseOleAndLoadShell32AsTheirNamesSay) {
     const std::set<std::string> modules = ModulesOf(child.id);
     EXPECT_TRUE(modules.count("user32.dll")) << "the module list was not read";
     EXPECT_EQ(floor.oleAndShell, modules.count("shell32.dll") == 1);
+    EXPECT_EQ(floor.controls, ControlTexts(window));
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, WaitChild(child));
     KillChild(child);

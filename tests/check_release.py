@@ -3,7 +3,8 @@
 
 Checks BUILD_DIR/KestrovRepair.exe (the win32 preset's output): machine i386,
 GUI subsystem whose version Windows 7 accepts, ASLR and DEP with the
-relocations ASLR needs, imports from system DLLs only, no ANSI function
+relocations ASLR needs, imports from system DLLs only and none from oleaut32
+(loaded for the support page alone), no ANSI function
 and no IsUserAnAdmin import (check_manifest.py), exactly the resources the tool needs (the
 manifest, DEFAULT_ICON first, the picture, the version information of VERSION
 as the Properties sheet shows it, the commit it was built from, COMMIT when
@@ -20,9 +21,9 @@ import check_manifest
 
 SIZE_BUDGET = 150 * 1024
 WINDOWS_7 = (6, 1)
-SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "advapi32.dll"
-}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "msvcrt.dll", "advapi32.dll"}
+# Loaded by the tool for the opening of the support page alone, so that the idle tool holds none of it.
+LOADED_WHEN_USED = {"oleaut32.dll"}
 RT_ICON, RT_RCDATA, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 10, 14, 16, 24
 LANG_ZH_CN, CODE_PAGE_936 = 0x0804, 936
 VOS_NT_WINDOWS32, VFT_APP = 0x40004, 1
@@ -125,7 +126,9 @@ def check(build_dir, source_dir, version, commit=None):
         faults.append("the file carries debug sections")
 
     for library in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
-        if library.dll.decode().lower() not in SYSTEM_DLLS:
+        if library.dll.decode().lower() in LOADED_WHEN_USED:
+            faults.append(f"imports from {library.dll.decode()}, which the idle tool must not hold")
+        elif library.dll.decode().lower() not in SYSTEM_DLLS:
             faults.append(f"imports from {library.dll.decode()}, which Windows does not carry")
 
     found = resources(pe)

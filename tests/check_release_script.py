@@ -36,6 +36,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 import zipfile
 
 import pefile
@@ -290,8 +291,8 @@ def contents(folder):
     return found
 
 
-def release_faults(out, version):
-    """What is wrong with the files of the release in `out`."""
+def release_faults(out, version, commit_time):
+    """What is wrong with the files of the release in `out`, made from a commit of `commit_time`."""
     zip_name = f"KestrovRepair-{version}.zip"
     if sorted(os.listdir(out)) != sorted(["KestrovRepair.exe", zip_name, "SHA256SUMS"]):
         return [f"{out} holds {sorted(os.listdir(out))}, expected the exe, {zip_name} and SHA256SUMS"]
@@ -310,14 +311,15 @@ def release_faults(out, version):
     expected_modes = {name: oct(0o644 if name else 0o755) for name in modes}
     if modes != expected_modes:
         faults.append(f"the release folder and its files have the modes {modes}, expected {expected_modes}")
-    faults += zip_entry_faults(os.path.join(out, zip_name))
+    faults += zip_entry_faults(os.path.join(out, zip_name), commit_time)
     return faults
 
 
-def zip_entry_faults(path):
-    """What in the zip's entries depends on who made it, and where: an extra field in a local or central header (UT
-    holds the times the maker's file system gave the exe, its last access among them; ux and Ux the maker's user and
-    group ids), or a mode other than a plain file's 0644. Read from the zip's bytes."""
+def zip_entry_faults(path, commit_time):
+    """What in the zip's entries depends on who made it, where and when: an extra field in a local or central header
+    (UT holds the times the maker's file system gave the exe, its last access among them; ux and Ux the maker's user
+    and group ids), a mode other than a plain file's 0644, or a time other than the commit's in UTC (a zip's entry
+    holds a local time with no zone, to two seconds). Read from the zip's bytes."""
     with open(path, "rb") as f:
         data = f.read()
     faults = []
@@ -333,6 +335,9 @@ def zip_entry_faults(path):
                 extra = data[entry.header_offset + 30 + name_length:][:local_extra]
                 faults.append(f"{entry.filename}: extra fields {extra!r} (local) and {entry.extra!r} (central), "
                               "expected none")
+            expected_time = time.gmtime(commit_time - commit_time % 2)[:6]
+            if entry.date_time != expected_time:
+                faults.append(f"{entry.filename}: time {entry.date_time}, expected the commit's in UTC, {expected_time}")
             if entry.create_system != 3 or entry.external_attr >> 16 != 0o100644:
                 faults.append(f"{entry.filename}: mode {oct(entry.external_attr >> 16)} from system "
                               f"{entry.create_system}, expected 0o100644 from Unix (3)")
@@ -661,19 +666,20 @@ def check(source_dir, work, version):
     code, output = release(script, "--support-address", ADDRESS, "--out", unsigned)
     if code != 0:
         return [f"the unsigned release failed ({code}):\n{output}"]
-    faults += release_faults(unsigned, version)
+    faults += release_faults(unsigned, version, commit_time)
     signing = ["--support-address", ADDRESS, "--pkcs12", pkcs12]
     code, output = release(script, *signing, "--out", signed, password=PASSWORD)
     if code != 0:
         return faults + [f"the signed release failed ({code}):\n{output}"]
-    faults += release_faults(signed, version)
+    faults += release_faults(signed, version, commit_time)
     faults += signature_faults(os.path.join(signed, "KestrovRepair.exe"), os.path.join(unsigned, "KestrovRepair.exe"),
                                ca, commit_time, work)
     faults += version_faults(output, source_dir)
 
     # The same release again, signed on the token, then each signed form once more under another umask and time zone,
-    # with zip options in the environment (zip takes ZIPOPT, or ZIP when there is none) and with the caller's
-    # variables of the names the script keeps the secret in exported: the same bytes, and the secret in no program
+    # with zip options in the environment (zip takes ZIPOPT, or ZIP when there is none), with the caller's variables
+    # of the names the script keeps the secret in exported, and with bash's trace exported (SHELLOPTS), which would
+    # print the secret as the script reads it: the same bytes, and the secret in no program
     # the release starts, whatever it is started by. The legacy PKCS#12 file holds the same key and chain, so it signs
     # the same bytes; its wrong password goes the same way as the right one, through openssl's second try.
     chain = make_token(work)
@@ -684,7 +690,7 @@ def check(source_dir, work, version):
     if code != 0:
         faults.append(f"the release signed on the token failed ({code}):\n{output}")
     else:
-        faults += release_faults(token, version)
+        faults += release_faults(token, version, commit_time)
         faults += signature_faults(os.path.join(token, "KestrovRepair.exe"),
                                    os.path.join(unsigned, "KestrovRepair.exe"), ca, commit_time, work)
         engine = run(["dpkg-query", "-W", "-f", "${Package} ${Version}", "libengine-pkcs11-openssl"]).stdout
@@ -703,9 +709,11 @@ def check(source_dir, work, version):
     for name, args, secret, expected, zip_option in traced:
         out, trace = os.path.join(work, name), os.path.join(work, f"{name}.strace")
         code, output = release(script, *args, "--out", out, password=secret, umask=0o077, trace=trace,
-                               env={"TZ": "Asia/Shanghai", zip_option: "-0",
+                               env={"TZ": "Asia/Shanghai", zip_option: "-0", "SHELLOPTS": "xtrace",
                                     **{variable: secret for variable in SECRET_NAMES}})
         faults += traced_secret_faults(trace, script, secret)
+        if secret in output:
+            faults.append(f"{name}: the secret stands in what the release printed")
         if args is legacy_signing and not traced_calls(trace, "openssl", "-legacy"):
             faults.append(f"{name}: openssl never opened {legacy} with -legacy, so its way was not traced")
         if not os.path.isabs(expected):
@@ -716,7 +724,7 @@ def check(source_dir, work, version):
         if code != 0:
             faults.append(f"{name} failed ({code}):\n{output}")
             continue
-        faults += release_faults(out, version)
+        faults += release_faults(out, version, commit_time)
         for file in sorted(os.listdir(expected)):
             if sha256(os.path.join(expected, file)) != sha256(os.path.join(out, file)):
                 faults.append(f"{name} and {os.path.basename(expected)}, of one commit, differ in {file}")
@@ -732,7 +740,7 @@ def check(source_dir, work, version):
     if code != 0:
         faults.append(f"the time-stamped release failed ({code}):\n{output}")
     else:
-        faults += release_faults(stamped, version)
+        faults += release_faults(stamped, version, commit_time)
         verify = run(["osslsigncode", "verify", "-CAfile", ca, "-TSA-CAfile", ca, "-in",
                       os.path.join(stamped, "KestrovRepair.exe")])
         print(verify.stdout)

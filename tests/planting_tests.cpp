@@ -260,8 +260,10 @@ TEST_F(PlantingTest, ALibraryLoadedByNameInTheToolsProcessIsNotTakenFromTheTools
   }
 }
 
-// The tool as on Windows 7 without its loader update lists each library its own code loads, with the flags it passes:
-// every name Windows 7 loads by name into its process, by its path in the system folder, before anything asks for it.
+// The tool as on Windows 7 without its loader update lists each library its own code loads, with the flags it passes,
+// and the moment it initialises OLE: every name Windows 7 loads by name into its process, by its path in the system
+// folder, loaded before OLE or a window could ask for one, and each library before those that load it (the table's
+// order).
 TEST_F(PlantingTest, OnTheWindows7PathTheToolLoadsEachNameFromTheSystemFolderFirst) {
   const SystemCopies windows7(kLoadedByName, HelperPath("kestrov_dependency.dll"));
   const std::string home = scratch / "windows7", preloadLog = scratch / "preload.log";
@@ -273,20 +275,28 @@ TEST_F(PlantingTest, OnTheWindows7PathTheToolLoadsEachNameFromTheSystemFolderFir
     PostMessageW(tool.window(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, tool.waitExit());
   }
-  std::set<std::string> names;
+  std::vector<std::string> names;
+  bool oleInitialised = false;
   for (const std::string& line : ReadLogLines(preloadLog)) {
-    const size_t tab = line.find('\t');
-    ASSERT_NE(std::string::npos, tab) << line;
-    const std::string flags = line.substr(0, tab), path = line.substr(tab + 1);
+    if (line == "OleInitialize") {
+      oleInitialised = true;
+      continue;
+    }
+    const size_t tab = line.find('\t'), end = line.rfind('\t');
+    ASSERT_NE(tab, end) << line;
+    const std::string flags = line.substr(0, tab), path = line.substr(tab + 1, end - tab - 1);
     const size_t slash = path.rfind('\\');
+    EXPECT_FALSE(oleInitialised) << path << " loaded only after OLE was initialised";
     // LOAD_WITH_ALTERED_SEARCH_PATH: what a library imports is looked for beside it, not beside the tool.
     EXPECT_EQ("8", flags) << path;
+    EXPECT_EQ("loaded", line.substr(end + 1)) << path;
     EXPECT_STRCASEEQ(SystemFolder().c_str(), path.substr(0, slash).c_str());
     std::string name = path.substr(slash + 1);
     CharLowerBuffA(&name[0], static_cast<DWORD>(name.size()));
-    EXPECT_TRUE(names.insert(name).second) << name << " loaded twice";
+    names.push_back(name);
   }
-  EXPECT_EQ(std::set<std::string>(kLoadedByName.begin(), kLoadedByName.end()), names);
+  EXPECT_TRUE(oleInitialised) << "the log shows no OleInitialize: it tells nothing of the order";
+  EXPECT_EQ(kLoadedByName, names);
 }
 
 // A library the tool loads from the system folder beforehand may import another by name. Here the system's profapi is

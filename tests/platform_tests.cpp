@@ -776,6 +776,62 @@ HINSTANCE WINAPI NotingShellExecuteW(HWND, LPCWSTR, LPCWSTR file, LPCWSTR, LPCWS
   return reinterpret_cast<HINSTANCE>(33);
 }
 
+// What the opening of a page does with oleaut32, whose strings the desktop shell's dispatch interface takes: where it
+// loads the library from and how, and, in order, each string allocated and freed and the library let go. This driver
+// imports oleaut32 itself, so only the calls tell whether the tool's own use is sound.
+struct AutomationUse {
+  std::string loadedFrom;
+  DWORD flags = 0;
+  HMODULE library = nullptr;
+  std::vector<std::string> events;  // "allocate N", "free N" (N numbers each string), "release"
+  std::vector<BSTR> strings;
+};
+AutomationUse g_automation;
+HMODULE(WINAPI* g_realLoadLibraryExW)(LPCWSTR, HANDLE, DWORD);
+FARPROC(WINAPI* g_realGetProcAddressForAutomation)(HMODULE, LPCSTR);
+BOOL(WINAPI* g_realFreeLibraryForAutomation)(HMODULE);
+BSTR(WINAPI* g_realSysAllocString)(const OLECHAR*);
+void(WINAPI* g_realSysFreeString)(BSTR);
+
+std::string StringNumber(BSTR text) {
+  const auto at = std::find(g_automation.strings.begin(), g_automation.strings.end(), text);
+  return at == g_automation.strings.end() ? "unknown" : std::to_string(at - g_automation.strings.begin());
+}
+BSTR WINAPI NotingSysAllocString(const OLECHAR* text) {
+  BSTR made = g_realSysAllocString(text);
+  g_automation.strings.push_back(made);
+  g_automation.events.push_back("allocate " + StringNumber(made));
+  return made;
+}
+void WINAPI NotingSysFreeString(BSTR text) {
+  g_automation.events.push_back("free " + StringNumber(text));
+  g_realSysFreeString(text);
+}
+HMODULE WINAPI NotingLoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
+  HMODULE library = g_realLoadLibraryExW(path, file, flags);
+  const std::string loaded = Utf8(path);
+  if (loaded.size() >= 12 && lstrcmpiA(loaded.substr(loaded.size() - 12).c_str(), "oleaut32.dll") == 0)
+    g_automation.loadedFrom = loaded, g_automation.flags = flags, g_automation.library = library;
+  return library;
+}
+FARPROC WINAPI NotingGetProcAddress(HMODULE library, LPCSTR name) {
+  FARPROC found = g_realGetProcAddressForAutomation(library, name);
+  if (!library || library != g_automation.library || !HIWORD(name)) return found;
+  if (std::strcmp(name, "SysAllocString") == 0) {
+    g_realSysAllocString = reinterpret_cast<decltype(g_realSysAllocString)>(reinterpret_cast<void*>(found));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(NotingSysAllocString));
+  }
+  if (std::strcmp(name, "SysFreeString") == 0) {
+    g_realSysFreeString = reinterpret_cast<decltype(g_realSysFreeString)>(reinterpret_cast<void*>(found));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(NotingSysFreeString));
+  }
+  return found;
+}
+BOOL WINAPI NotingFreeLibrary(HMODULE library) {
+  if (library && library == g_automation.library) g_automation.events.push_back("release");
+  return g_realFreeLibraryForAutomation(library);
+}
+
 }  // namespace
 
 // Under Wine the desktop shell is explorer.exe, another process, which opens the page as well when an optional argument
@@ -800,9 +856,13 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
   g_realShellExecuteW = reinterpret_cast<decltype(g_realShellExecuteW)>(
       HookImport("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(NotingShellExecuteW)));
   ASSERT_NE(nullptr, g_realShellExecuteW);
+  Hook(g_realLoadLibraryExW, "LoadLibraryExW", NotingLoadLibraryExW);
+  Hook(g_realGetProcAddressForAutomation, "GetProcAddress", NotingGetProcAddress);
+  Hook(g_realFreeLibraryForAutomation, "FreeLibrary", NotingFreeLibrary);
   for (const auto& c : cases) {
     g_ownOpenings = 0;
     g_ownOpeningFile.clear();
+    g_automation = AutomationUse();
     FakeDesktopShell shell(c.shellAnswer, c.desktopWindow);
     ASSERT_EQ(S_OK, shell.registration()) << c.name;
     OpenWebPage(address);
@@ -828,8 +888,16 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
       EXPECT_EQ(L"open", calls.operation.text) << c.name;
       EXPECT_EQ(VARTYPE{VT_I4}, calls.show.type) << c.name << ": show";
       EXPECT_EQ(SW_SHOWNORMAL, calls.show.number) << c.name;
+      // The address and the verb: loaded from the system folder, every string freed, then the library let go.
+      wchar_t system[MAX_PATH] = {};
+      GetSystemDirectoryW(system, MAX_PATH);
+      EXPECT_STRCASEEQ((Utf8(system) + "\\oleaut32.dll").c_str(), g_automation.loadedFrom.c_str()) << c.name;
+      EXPECT_EQ(DWORD{LOAD_WITH_ALTERED_SEARCH_PATH}, g_automation.flags) << c.name;
+      const std::vector<std::string> events = {"allocate 0", "allocate 1", "free 1", "free 0", "release"};
+      EXPECT_EQ(events, g_automation.events) << c.name;
     } else {
       EXPECT_EQ(0, calls.activeViewCalls) << c.name << ": went on past a desktop window it did not get";
+      EXPECT_EQ("", g_automation.loadedFrom) << c.name << ": loaded oleaut32 for nothing";
     }
     EXPECT_EQ(0, shell.referencesHeld()) << c.name << ": objects of the shell not released";
     EXPECT_EQ(c.ownOpenings, g_ownOpenings) << c.name;
@@ -838,6 +906,9 @@ TEST(OpenWebPage, AsksTheDesktopShellToOpenTheAddressAndGivesNothingElse) {
     }
   }
   HookImport("shell32.dll", "ShellExecuteW", reinterpret_cast<void*>(g_realShellExecuteW));
+  HookImport("kernel32.dll", "LoadLibraryExW", reinterpret_cast<void*>(g_realLoadLibraryExW));
+  HookImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(g_realGetProcAddressForAutomation));
+  HookImport("kernel32.dll", "FreeLibrary", reinterpret_cast<void*>(g_realFreeLibraryForAutomation));
   OleUninitialize();
 }
 

@@ -1,6 +1,7 @@
 // GUI helper for the RunProgram tests.
 //   gui_child busy MS MARKER   stays busy for MS without a message loop, then writes MARKER
 //   gui_child startup OUT      writes the dwFlags and wShowWindow it was started with to OUT
+//   gui_child crash            makes a window, then crashes: the control of the harness's crash detection
 //   gui_child gate GATE MARKER stays busy without a message loop until the file GATE exists, writes MARKER, then waits
 //                              for input in a message loop for a second: MARKER marks the moment it became ready
 #include <cstdio>
@@ -34,6 +35,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       std::fclose(out);
     }
     return 0;
+  }
+  if (__argc >= 2 && std::strcmp(__argv[1], "crash") == 0) {
+    CreateWindowExA(0, "STATIC", "crash", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    volatile int* nowhere = nullptr;
+    return *nowhere;
   }
   return 2;
 }
